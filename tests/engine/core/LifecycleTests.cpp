@@ -32,8 +32,8 @@ struct Recorder : Behaviour {
 };
 
 struct LifecycleTest : ::testing::Test {
+    std::vector<std::string> log;  // outlives the world, whose teardown still logs OnDestroy
     World world;
-    std::vector<std::string> log;
 
     Recorder& Add(GameObject& go, std::string name) {
         auto owned = std::make_unique<Recorder>();
