@@ -1,0 +1,51 @@
+#include "game/vitals/Health.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Velkor::VitalSystem {
+
+void Health::SetValue(float requested) {
+    const float clamped = requested < 0.0f ? 0.0f : std::min(requested, MaxValue());
+    if (StatsSystem::Stat::Approximately(clamped, _value)) return;
+    _value = clamped;
+    OnValueChanged.Raise(clamped);
+    if (requested <= 0.001f) {
+        _isDeath = true;
+        OnDeath.Raise(_entity);
+    }
+}
+
+void Health::Initialize() {
+    _isDeath = false;
+    _value = MaxValue();
+    if (_subscribed) return;
+    _subscribed = true;
+    StatsSystem::Stat& maxHealth = _stats->MaxHealth();
+    maxHealth.OnValueChanged += [this](StatsSystem::Stat& stat) { OnMaxValueChanged.Raise(stat.Value()); };
+    maxHealth.OnValueChanged += [this](StatsSystem::Stat&) { ApplyHeal(999.0f); };
+}
+
+void Health::ApplyDamage(float damage) {
+    if (damage < 0.0f) throw std::out_of_range("damage must not be negative, got " + std::to_string(damage));
+    SetValue(_value - damage);
+    OnTakeDamage.Raise(_value, damage);
+}
+
+void Health::ApplyHeal(float heal) {
+    if (heal < 0.0f) throw std::out_of_range("heal must not be negative, got " + std::to_string(heal));
+    SetValue(_value + heal);
+    OnTakeHeal.Raise(_value, heal);
+}
+
+void Health::Kill() {
+    _isDeath = true;
+    SetValue(-1.0f);
+}
+
+void Health::Death() {
+    _isDeath = true;
+    OnDeath.Raise(_entity);
+}
+
+}  // namespace Velkor::VitalSystem
