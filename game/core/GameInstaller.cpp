@@ -1,0 +1,7 @@
+#include "game/core/GameInstaller.h"
+
+namespace Velkor {
+
+PlayerLeveling* GameInstaller::PlayerLeveling = nullptr;
+
+}  // namespace Velkor
