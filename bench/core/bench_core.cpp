@@ -1,8 +1,11 @@
-// Frame dispatch and event raise costs, with the heap allocations of a steady frame.
+// Frame dispatch, event raise and text formatting costs, with the heap allocations of a steady frame.
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bench/AllocCounter.h"
+#include "engine/core/Format.h"
 #include "engine/core/World.h"
 
 namespace {
@@ -44,6 +47,41 @@ void BM_EventRaiseTo8Listeners(benchmark::State& state) {
         static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(raises);
 }
 BENCHMARK(BM_EventRaiseTo8Listeners);
+
+// A progress label rewritten every frame into a text that is kept between frames.
+void BM_FormatPercentOfFloatIntoKeptText(benchmark::State& state) {
+    std::string label;
+    label.reserve(32);
+    float percent = 0.0f;
+    const std::uint64_t before = Bench::AllocationCount();
+    std::int64_t calls = 0;
+    for (auto _ : state) {
+        label.clear();
+        Engine::FormatTo(label, "{0:f1}%", percent);
+        benchmark::DoNotOptimize(label.data());
+        percent = percent < 100.0f ? percent + 0.37f : 0.0f;
+        ++calls;
+    }
+    state.counters["allocs_per_format"] =
+        static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(calls);
+}
+BENCHMARK(BM_FormatPercentOfFloatIntoKeptText);
+
+// A debug line with two shortest-text floats, returned as a new string (as a log call would).
+void BM_FormatTwoDefaultFloats(benchmark::State& state) {
+    float health = 100.0f;
+    const std::uint64_t before = Bench::AllocationCount();
+    std::int64_t calls = 0;
+    for (auto _ : state) {
+        std::string line = Engine::Format("health: {0}; damage: {1}", health, 12.5f);
+        benchmark::DoNotOptimize(line.data());
+        health = health > 0.0f ? health - 0.37f : 100.0f;
+        ++calls;
+    }
+    state.counters["allocs_per_format"] =
+        static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(calls);
+}
+BENCHMARK(BM_FormatTwoDefaultFloats);
 
 }  // namespace
 
