@@ -1,9 +1,87 @@
 #pragma once
-/// The tuning records, authored as fields of the settings installer and read-only at run time.
+/// The tuning records, authored as fields of the settings installer and read-only at run time
+/// (the movement core writes `StayHeight` once when it is not positive). Distances in metres,
+/// times in seconds of game time unless said otherwise, angles in degrees.
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/AnimationCurve.h"
+
+namespace Velkor::StatsSystem {
+class Stats;
+}
 
 namespace Velkor::Installers {
+
+/// A 32-bit set of physics layers.
+using LayerMask = std::uint32_t;
+
+/// The player's base stats and the input scheme used inside the editor.
+struct PlayerSettings {
+    enum class ControlType : std::int32_t { Mobile = 0, KeyboardMouse = 1, Joystick = 2 };
+
+    /// The player's base stat set (an asset; never modified: the game works on a copy).
+    const StatsSystem::Stats* Stats = nullptr;
+    ControlType ControllerType = ControlType::Mobile;
+};
+
+/// First-person movement.
+struct PlayerMovementSettings {
+    float DeadZone = 0.05f;
+    float RunZone = 0.6f;
+    float Sensitive = 1.0f;
+    float Gravity = -9.81f;
+    Engine::AnimationCurve JumpCurve;
+    float JumpTime = 0.5f;
+    float JumpPossibleTime = 0.5f;
+    float WallRunJumpAngle = 60.0f;
+    Engine::AnimationCurve WallRunHeightCurve;
+    Engine::AnimationCurve WallRunSpeedCurve;
+    float WallRunTime = 0.5f;
+    float WallRunHeight = 0.5f;
+    float WallRunCameraTilt = 30.0f;
+    Engine::AnimationCurve SlideCrouchSpeedCurve;
+    float SlideCrouchTime = 0.5f;
+    /// [-90, 0]: looking up is negative.
+    float MinCameraX = -80.0f;
+    /// [0, 90].
+    float MaxCameraX = 80.0f;
+    /// Zero or less: the capsule's height at start-up, written here by the movement core.
+    float StayHeight = -1.0f;
+    float CrouchHeight = 1.0f;
+    float ChangeHeightTime = 0.1f;
+    /// Real (unscaled) seconds.
+    float CrouchClickTime = 0.1f;
+    /// Real (unscaled) seconds.
+    float CrouchStickingTime = 1.0f;
+    LayerMask CollideLayer = 0;
+    float IdleMultiplyAnim = 0.0f;
+    float WalkMultiplyAnim = 0.0f;
+    float RunMultiplyAnim = 0.0f;
+};
+
+/// Fall damage of the player.
+struct VitalPlayerSettings {
+    /// Must be positive: the fall formula divides by it.
+    float MinDamageFallDistance = 5.0f;
+    float DamageFallDistance = 20.0f;
+    LayerMask ObstacleSafeFall = 0;
+};
+
+/// The player's melee attack. The dropped-weapon templates join when weapons exist.
+struct PlayerCombatSettings {
+    float AttackCooldown = 0.0f;
+    LayerMask CollideLayer = 0;
+};
+
+/// The look-at interaction.
+struct PlayerInteractableSettings {
+    float RayLength = 1.0f;
+    LayerMask CollideLayer = 0;
+};
 
 /// Experience, levels and upgrade points.
 struct PlayerLevelingSettings {
@@ -21,6 +99,38 @@ struct PlayerLevelingSettings {
     std::int32_t XpByJump = 0;
     std::int32_t XpByWallRun = 0;
     std::int32_t XpByKill = 0;
+};
+
+/// Behaviour shared by all zombies. The death-effect, hit-effect and quest-point templates join
+/// when those types exist.
+struct ZombieSettings {
+    float MinRadius = 1.0f;
+    float MaxRadius = 5.0f;
+    float Fov = 60.0f;
+    float UpdateTime = 0.5f;
+    LayerMask PlayerLayer = 0;
+    float AttackRadius = 0.3f;
+    float HitRadius = 0.5f;
+    float AttackRange = 60.0f;
+    float AttackCooldown = 1.0f;
+};
+
+/// The body segment a hit lands on; indexes the damage multipliers.
+enum class SegmentType : std::int32_t { Head = 0, Body = 1, Arm = 2, Leg = 3 };
+
+/// Damage multipliers by body segment.
+struct BodyDamageSettings {
+    std::vector<float> _bodyDamageMultiply;
+
+    /// The multiplier of `segment`; a segment without an entry is std::out_of_range.
+    float operator[](SegmentType segment) const {
+        const auto index = static_cast<std::size_t>(segment);
+        if (static_cast<std::int32_t>(segment) < 0 || index >= _bodyDamageMultiply.size())
+            throw std::out_of_range("BodyDamageSettings has no multiplier for segment " +
+                                    std::to_string(static_cast<std::int32_t>(segment)) + " (" +
+                                    std::to_string(_bodyDamageMultiply.size()) + " entries)");
+        return _bodyDamageMultiply[index];
+    }
 };
 
 }  // namespace Velkor::Installers
