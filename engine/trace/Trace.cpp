@@ -42,6 +42,12 @@ void Trace::Write(std::string_view kind) { Write(kind, nlohmann::json()); }
 
 void Trace::Write(std::string_view kind, const nlohmann::json& fields) {
     ENGINE_ASSERT(fields.is_null() || fields.is_object(), "trace fields must be a JSON object");
+    // Checked whether or not this run records, so a bad field fails in every test run.
+    if (fields.is_object())
+        for (auto field = fields.begin(); field != fields.end(); ++field)
+            ENGINE_ASSERT(field.key() != "frame" && field.key() != "time" && field.key() != "kind",
+                          "trace field \"" + field.key() + "\" would hide the stamp of a \"" + std::string(kind) +
+                              "\" event");
     ++m_total;
     auto it = m_counts.find(kind);
     if (it == m_counts.end()) it = m_counts.emplace(std::string(kind), 0).first;
@@ -53,14 +59,8 @@ void Trace::Write(std::string_view kind, const nlohmann::json& fields) {
     line["frame"] = m_world.GetTime().FrameCount();
     line["time"] = m_world.GetTime().TimeSinceStart();
     line["kind"] = kind;
-    if (fields.is_object()) {
-        for (auto field = fields.begin(); field != fields.end(); ++field) {
-            ENGINE_ASSERT(field.key() != "frame" && field.key() != "time" && field.key() != "kind",
-                          "trace field \"" + field.key() + "\" would hide the stamp of a \"" + std::string(kind) +
-                              "\" event");
-            line[field.key()] = field.value();
-        }
-    }
+    if (fields.is_object())
+        for (auto field = fields.begin(); field != fields.end(); ++field) line[field.key()] = field.value();
     *m_out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     m_out->flush();  // a run that dies still leaves every line it reached
 }
