@@ -22,9 +22,7 @@ class Spinner final : public Cloneable<Spinner> {
 public:
     std::string TypeName() const override { return "Spinner"; }
     float DegreesPerSecond = 45.0f;
-    void Update() override {
-        GetTransform().Rotate({0.0f, DegreesPerSecond * GetWorld().GetTime().DeltaTime(), 0.0f});
-    }
+    void Update() override { GetTransform().Rotate({0.0f, DegreesPerSecond * GetWorld().GetTime().DeltaTime(), 0.0f}); }
 };
 
 /// Flies the rig: the movement axes move it in the view's plane, "Jump" and "Crouch" lift and
@@ -71,7 +69,8 @@ public:
         const Vector3 forward = Math::SafeNormalize(Math::ProjectOnPlane(rotation * Math::kForward, Math::kUp));
         const Vector3 right = rotation * Math::kRight;
         const float lift = (input.GetButton("Jump") ? 1.0f : 0.0f) - (input.GetButton("Crouch") ? 1.0f : 0.0f);
-        const Vector3 move = right * input.GetAxis("Horizontal") + forward * input.GetAxis("Vertical") + Math::kUp * lift;
+        const Vector3 move =
+            right * input.GetAxis("Horizontal") + forward * input.GetAxis("Vertical") + Math::kUp * lift;
         Transform& t = GetTransform();
         t.SetPositionAndRotation(t.Position() + move * speed * dt, rotation);
     }
@@ -97,8 +96,9 @@ Scene& BuildDemoScene(World& world, CommandRegistry& commands) {
     Scene& scene = world.CreateScene("Demo", "", -1);
     world.SetActiveScene(scene);
     Trace& trace = world.Module<Trace>();
-    trace.Write("scene.load", {{"name", scene.Name()}, {"path", scene.Path()}, {"buildIndex", scene.BuildIndex()},
-                               {"source", "built in"}});
+    trace.Write(
+        "scene.load",
+        {{"name", scene.Name()}, {"path", scene.Path()}, {"buildIndex", scene.BuildIndex()}, {"source", "built in"}});
 
     GameObject& camera = world.CreateObject("Main Camera");
     camera.SetTag(std::string(Camera::kMainCameraTag));
@@ -120,7 +120,8 @@ Scene& BuildDemoScene(World& world, CommandRegistry& commands) {
         .AddComponent<Spinner>();
     Shape(world, "Yellow Ball", PrimitiveType::Sphere, {-1.2f, 0.6f, -2.5f}, {1.2f, 1.2f, 1.2f},
           ToColor(DemoColors::kYellow));
-    Shape(world, "Orange Capsule", PrimitiveType::Capsule, {1.5f, 1.0f, -2.0f}, {0.8f, 1, 0.8f}, {0.95f, 0.5f, 0.1f, 1});
+    Shape(world, "Orange Capsule", PrimitiveType::Capsule, {1.5f, 1.0f, -2.0f}, {0.8f, 1, 0.8f},
+          {0.95f, 0.5f, 0.1f, 1});
     Shape(world, "Purple Pillar", PrimitiveType::Cylinder, {6.0f, 1.5f, 5.0f}, {1, 1.5f, 1}, {0.55f, 0.25f, 0.7f, 1});
 
     GameObject& fountain = world.CreateObject("Fountain");
@@ -153,9 +154,9 @@ Scene& BuildDemoScene(World& world, CommandRegistry& commands) {
         const Vector3 at(random.Range(-8.0f, 8.0f), 0.5f, random.Range(-4.0f, 10.0f));
         const Color color{random.Value(), random.Value(), random.Value(), 1.0f};
         GameObject& box = Shape(world, "Spawned Box", PrimitiveType::Cube, at, {1, 1, 1}, color);
-        world.Module<Trace>().Write("demo.spawn", {{"name", box.Name()},
-                                                   {"position", {at.x, at.y, at.z}},
-                                                   {"color", {color.r, color.g, color.b}}});
+        world.Module<Trace>().Write(
+            "demo.spawn",
+            {{"name", box.Name()}, {"position", {at.x, at.y, at.z}}, {"color", {color.r, color.g, color.b}}});
     });
     return scene;
 }

@@ -27,8 +27,8 @@ struct RunOptions : CommonOptions {
 };
 
 struct PlayOptions : CommonOptions {
-    std::string screenshot;       ///< --screenshot FILE
-    std::int64_t frames = 30;     ///< --frames N: frames rendered before the screenshot
+    std::string screenshot;    ///< --screenshot FILE
+    std::int64_t frames = 30;  ///< --frames N: frames rendered before the screenshot
 };
 
 /// The frames a headless run stops after: --frames, else --seconds over dt rounded up, else 600.

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <ostream>
-
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "app/CommandRegistry.h"
 #include "app/DemoScene.h"
@@ -60,7 +59,8 @@ struct Session {
         // Not backed by a module yet: said out loud, never silently dropped.
         if (!options.scene.empty()) {
             err << "velkor: --scene " << options.scene
-                << " is not available yet (scenes do not load from content in this build); using the built-in demo scene\n";
+                << " is not available yet (scenes do not load from content in this build); using the built-in demo "
+                   "scene\n";
             trace.Write("run.unavailable", {{"option", "--scene"}, {"value", options.scene}});
         }
         if (!options.store.empty()) {
@@ -133,13 +133,18 @@ struct Session {
         std::snprintf(line, sizeof line, "  frames:  %lld at %s s = %.2f s of game time\n",
                       static_cast<long long>(time.FrameCount()), FrameTimeText(dt).c_str(), time.TimeSinceStart());
         out << line;
-        std::snprintf(line, sizeof line,
-                      "  objects: %zu (%zu renderers, %zu lights, %zu cameras, %zu particle effects with %d particles)\n",
-                      world.Objects().size(), visuals.Renderers().size(), visuals.Lights().size(),
-                      visuals.Cameras().size(), visuals.ParticleSystems().size(), particles);
-        out << line;
+        auto count = [](std::size_t n, const char* one, const char* many) {
+            return std::to_string(n) + " " + (n == 1 ? one : many);
+        };
+        out << "  objects: " << world.Objects().size() << " ("
+            << count(visuals.Renderers().size(), "renderer", "renderers") << ", "
+            << count(visuals.Lights().size(), "light", "lights") << ", "
+            << count(visuals.Cameras().size(), "camera", "cameras") << ", "
+            << count(visuals.ParticleSystems().size(), "particle effect", "particle effects") << " showing "
+            << count(static_cast<std::size_t>(particles), "particle", "particles") << ")\n";
         if (script) {
-            out << "  script:  " << scriptPath << (script->Finished() ? " (every step run)\n" : " (steps left unrun)\n");
+            out << "  script:  " << scriptPath
+                << (script->Finished() ? " (every step run)\n" : " (steps left unrun)\n");
         }
         out << "  trace:   " << trace.Total() << " events";
         if (!traceFile.empty()) out << ", written to " << traceFile;
@@ -162,7 +167,8 @@ int RunLoop(Session& session, const RunOptions& options, std::ostream& out) {
         world.Step(dt);
         ++run;
     }
-    const std::string reason = EndReason(world, false, options.seconds ? "the time limit was reached" : "the frame count was reached");
+    const std::string reason =
+        EndReason(world, false, options.seconds ? "the time limit was reached" : "the frame count was reached");
     session.Finish(reason, run);
     if (options.summary) session.Summary(out, reason, options.trace, options.dt);
     return kExitOk;

@@ -10,8 +10,8 @@ namespace Velkor::App {
 /// Exit codes of `velkor`.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitBadInput = 1,     ///< an option, the script, the input axes or a file that cannot be written
-    kExitNoWindow = 3,     ///< a screenshot was asked for but no window with OpenGL could be opened
+    kExitBadInput = 1,  ///< an option, the script, the input axes or a file that cannot be written
+    kExitNoWindow = 3,  ///< a screenshot was asked for but no window with OpenGL could be opened
 };
 
 /// Runs headless to the frame count or time (or an earlier quit), then delivers application quit.

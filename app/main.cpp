@@ -1,7 +1,6 @@
 // The velkor executable: plays the game in a window or runs it headless.
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <string>
 
@@ -30,7 +29,8 @@ int main(int argc, char** argv) {
     PlayOptions play;
     CLI::App* playCommand = app.add_subcommand("play", "Play in a window (headless when none can be opened)");
     AddCommon(*playCommand, play);
-    CLI::Option* shot = playCommand->add_option("--screenshot", play.screenshot, "Render, write this PNG file and quit");
+    CLI::Option* shot =
+        playCommand->add_option("--screenshot", play.screenshot, "Render, write this PNG file and quit");
     playCommand->add_option("--frames", play.frames, "Frames to render before the screenshot")
         ->check(CLI::PositiveNumber)
         ->needs(shot)

@@ -63,8 +63,9 @@ float Input::GetAxisRaw(std::string_view name) const {
 
 bool Input::GetButton(std::string_view name) const {
     for (const Entry& e : Find(name).entries)
-        if (e.axis.type == InputAxis::Type::Keys && ((e.axis.positive != KeyCode::None && GetKey(e.axis.positive)) ||
-                                                     (e.axis.altPositive != KeyCode::None && GetKey(e.axis.altPositive))))
+        if (e.axis.type == InputAxis::Type::Keys &&
+            ((e.axis.positive != KeyCode::None && GetKey(e.axis.positive)) ||
+             (e.axis.altPositive != KeyCode::None && GetKey(e.axis.altPositive))))
             return true;
     return false;
 }
@@ -80,15 +81,17 @@ bool Input::GetButtonDown(std::string_view name) const {
 
 bool Input::GetButtonUp(std::string_view name) const {
     for (const Entry& e : Find(name).entries)
-        if (e.axis.type == InputAxis::Type::Keys && ((e.axis.positive != KeyCode::None && GetKeyUp(e.axis.positive)) ||
-                                                     (e.axis.altPositive != KeyCode::None && GetKeyUp(e.axis.altPositive))))
+        if (e.axis.type == InputAxis::Type::Keys &&
+            ((e.axis.positive != KeyCode::None && GetKeyUp(e.axis.positive)) ||
+             (e.axis.altPositive != KeyCode::None && GetKeyUp(e.axis.altPositive))))
             return true;
     return false;
 }
 
 const Touch& Input::GetTouch(int index) const {
     if (index < 0 || index >= TouchCount())
-        throw std::out_of_range("touch index " + std::to_string(index) + " outside [0, " + std::to_string(TouchCount()) + ")");
+        throw std::out_of_range("touch index " + std::to_string(index) + " outside [0, " +
+                                std::to_string(TouchCount()) + ")");
     return m_touches[static_cast<std::size_t>(index)];
 }
 
@@ -137,7 +140,8 @@ bool Input::IsFingerDown(int fingerId) const {
 
 int Input::FreeFingerId() const {
     int id = 0;
-    while (std::any_of(m_fingers.begin(), m_fingers.end(), [id](const Finger& f) { return f.id == id && !f.lifted; })) ++id;
+    while (std::any_of(m_fingers.begin(), m_fingers.end(), [id](const Finger& f) { return f.id == id && !f.lifted; }))
+        ++id;
     return id;
 }
 
@@ -181,9 +185,12 @@ void Input::RebuildTouches() {
     m_touches.clear();
     for (const Finger& f : m_fingers) {
         Touch t{f.id, f.position, f.position - f.frameStart, f.pressPosition, TouchPhase::Stationary};
-        if (f.lifted) t.phase = TouchPhase::Ended;
-        else if (f.began) t.phase = TouchPhase::Began;
-        else if (f.moved) t.phase = TouchPhase::Moved;
+        if (f.lifted)
+            t.phase = TouchPhase::Ended;
+        else if (f.began)
+            t.phase = TouchPhase::Began;
+        else if (f.moved)
+            t.phase = TouchPhase::Moved;
         m_touches.push_back(t);
     }
 }
@@ -221,7 +228,8 @@ float Input::EntryValue(Entry& e, float dt) {
             return e.value;
         }
         case InputAxis::Type::Mouse: {
-            float v = a.mouseAxis == MouseAxis::X ? m_mouseDelta.x : (a.mouseAxis == MouseAxis::Y ? m_mouseDelta.y : m_scroll);
+            float v = a.mouseAxis == MouseAxis::X ? m_mouseDelta.x
+                                                  : (a.mouseAxis == MouseAxis::Y ? m_mouseDelta.y : m_scroll);
             v *= a.sensitivity;
             if (a.invert) v = -v;
             e.raw = e.value = v;

@@ -44,8 +44,9 @@ std::optional<std::vector<InputAxis>> ParseInputAxes(const nlohmann::json& docum
         bool ok = true;
         if (type == "keys") {
             axis.type = InputAxis::Type::Keys;
-            ok = place.OnlyKeys(entry, at, {"name", "type", "negative", "positive", "altNegative", "altPositive",
-                                            "gravity", "sensitivity", "snap"}) &&
+            ok = place.OnlyKeys(entry, at,
+                                {"name", "type", "negative", "positive", "altNegative", "altPositive", "gravity",
+                                 "sensitivity", "snap"}) &&
                  place.Key(entry, at, "negative", axis.negative) && place.Key(entry, at, "positive", axis.positive) &&
                  place.Key(entry, at, "altNegative", axis.altNegative) &&
                  place.Key(entry, at, "altPositive", axis.altPositive) &&
@@ -53,7 +54,8 @@ std::optional<std::vector<InputAxis>> ParseInputAxes(const nlohmann::json& docum
                  place.Number(entry, at, "sensitivity", axis.sensitivity) && place.Bool(entry, at, "snap", axis.snap);
             if (ok && axis.negative == KeyCode::None && axis.positive == KeyCode::None &&
                 axis.altNegative == KeyCode::None && axis.altPositive == KeyCode::None)
-                ok = place.Fail(at, "a \"keys\" axis needs at least one of positive, negative, altPositive, altNegative");
+                ok = place.Fail(at,
+                                "a \"keys\" axis needs at least one of positive, negative, altPositive, altNegative");
             if (ok && (axis.gravity < 0.0f || axis.sensitivity <= 0.0f))
                 ok = place.Fail(at, "gravity must be at least 0 and sensitivity above 0");
         } else if (type == "mouse") {
@@ -64,10 +66,14 @@ std::optional<std::vector<InputAxis>> ParseInputAxes(const nlohmann::json& docum
                  place.String(entry, at, "axis", which) && place.Number(entry, at, "sensitivity", axis.sensitivity) &&
                  place.Bool(entry, at, "invert", axis.invert);
             if (ok) {
-                if (which == "X") axis.mouseAxis = MouseAxis::X;
-                else if (which == "Y") axis.mouseAxis = MouseAxis::Y;
-                else if (which == "ScrollWheel") axis.mouseAxis = MouseAxis::ScrollWheel;
-                else ok = place.Fail(at + "/axis", "expected \"X\", \"Y\" or \"ScrollWheel\", found \"" + which + "\"");
+                if (which == "X")
+                    axis.mouseAxis = MouseAxis::X;
+                else if (which == "Y")
+                    axis.mouseAxis = MouseAxis::Y;
+                else if (which == "ScrollWheel")
+                    axis.mouseAxis = MouseAxis::ScrollWheel;
+                else
+                    ok = place.Fail(at + "/axis", "expected \"X\", \"Y\" or \"ScrollWheel\", found \"" + which + "\"");
             }
         } else if (type == "gamepad") {
             axis.type = InputAxis::Type::Gamepad;
@@ -75,8 +81,10 @@ std::optional<std::vector<InputAxis>> ParseInputAxes(const nlohmann::json& docum
             axis.dead = 0.19f;
             ok = place.OnlyKeys(entry, at, {"name", "type", "axis", "dead", "sensitivity", "invert"}) &&
                  place.PadAxis(entry, at, "axis", axis.gamepadAxis) && place.Number(entry, at, "dead", axis.dead) &&
-                 place.Number(entry, at, "sensitivity", axis.sensitivity) && place.Bool(entry, at, "invert", axis.invert);
-            if (ok && !(axis.dead >= 0.0f && axis.dead < 1.0f)) ok = place.Fail(at + "/dead", "expected a dead zone in [0, 1)");
+                 place.Number(entry, at, "sensitivity", axis.sensitivity) &&
+                 place.Bool(entry, at, "invert", axis.invert);
+            if (ok && !(axis.dead >= 0.0f && axis.dead < 1.0f))
+                ok = place.Fail(at + "/dead", "expected a dead zone in [0, 1)");
         } else {
             ok = place.Fail(at + "/type", "expected \"keys\", \"mouse\" or \"gamepad\", found \"" + type + "\"");
         }

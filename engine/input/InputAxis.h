@@ -8,11 +8,10 @@
 /// File form (JSON): {"axes": [ {"name": "Horizontal", "type": "keys", "negative": "A",
 /// "positive": "D", ...}, ... ]}; every field but "name" and "type" has the default below.
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/input/KeyCode.h"
 

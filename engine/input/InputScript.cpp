@@ -10,8 +10,8 @@ namespace {
 using Action = InputScriptStep::Action;
 
 constexpr std::array<std::string_view, 13> kActionNames{
-    "press", "release", "axis", "gamepadAxis", "mouseMove", "mouseTo", "fingerDown", "fingerMove", "fingerUp",
-    "pause", "resume", "command", "quit"};
+    "press",      "release",  "axis",  "gamepadAxis", "mouseMove", "mouseTo", "fingerDown",
+    "fingerMove", "fingerUp", "pause", "resume",      "command",   "quit"};
 
 std::string ActionList() {
     std::string list;
@@ -63,7 +63,9 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
                 step.action = static_cast<Action>(a);
                 known = true;
             }
-        if (!known) return place.Fail(at + "/do", "expected one of " + ActionList() + ", found \"" + action + "\""), std::nullopt;
+        if (!known)
+            return place.Fail(at + "/do", "expected one of " + ActionList() + ", found \"" + action + "\""),
+                   std::nullopt;
 
         bool ok = true;
         auto value = [&](bool required) {
@@ -95,8 +97,8 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
                 if (ok && step.key == KeyCode::None) ok = place.Fail(at + "/key", "\"None\" is no key to press");
                 break;
             case Action::Axis:
-                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "name", "value"}) && place.String(s, at, "name", step.name) &&
-                     value(false);
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "name", "value"}) &&
+                     place.String(s, at, "name", step.name) && value(false);
                 break;
             case Action::GamepadAxis:
                 ok = place.OnlyKeys(s, at, {"frame", "time", "do", "axis", "value"}) &&
@@ -110,7 +112,8 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
                 break;
             case Action::FingerDown:
             case Action::FingerMove:
-                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "finger", "position"}) && fingerId() && vector("position");
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "finger", "position"}) && fingerId() &&
+                     vector("position");
                 break;
             case Action::FingerUp:
                 ok = place.OnlyKeys(s, at, {"frame", "time", "do", "finger", "position"}) && fingerId() &&
@@ -121,7 +124,9 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
                 break;
             case Action::Pause:
             case Action::Resume:
-            case Action::Quit: ok = place.OnlyKeys(s, at, {"frame", "time", "do"}); break;
+            case Action::Quit:
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do"});
+                break;
         }
         if (!ok) return std::nullopt;
         script.steps.push_back(std::move(step));

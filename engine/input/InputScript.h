@@ -5,12 +5,11 @@
 /// Same script, same seed, same frame time: the same run.
 
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
@@ -22,8 +21,19 @@ using DebugCommandRunner = std::function<bool(std::string_view name)>;
 
 struct InputScriptStep {
     enum class Action {
-        Press, Release, Axis, GamepadAxis, MouseMove, MouseTo, FingerDown, FingerMove, FingerUp,
-        Pause, Resume, Command, Quit
+        Press,
+        Release,
+        Axis,
+        GamepadAxis,
+        MouseMove,
+        MouseTo,
+        FingerDown,
+        FingerMove,
+        FingerUp,
+        Pause,
+        Resume,
+        Command,
+        Quit
     };
 
     /// At this frame (from 1), or, when negative, at `time`.

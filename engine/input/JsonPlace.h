@@ -2,10 +2,9 @@
 // Internal: small checked readers for the input data files, each failure naming the file and the
 // JSON pointer of the bad value.
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/input/KeyCode.h"
 
@@ -51,16 +50,20 @@ struct JsonPlace {
         auto it = object.find(key);
         if (it == object.end()) return true;
         if (!it->is_string() || !ParseKey(it->get_ref<const std::string&>(), out))
-            return Fail(pointer + "/" + key, "expected a key name such as \"W\", \"Space\", \"Mouse0\" or "
-                                             "\"GamepadSouth\", found " + Quote(*it));
+            return Fail(pointer + "/" + key,
+                        "expected a key name such as \"W\", \"Space\", \"Mouse0\" or "
+                        "\"GamepadSouth\", found " +
+                            Quote(*it));
         return true;
     }
     bool PadAxis(const nlohmann::json& object, const std::string& pointer, const char* key, GamepadAxis& out) {
         auto it = object.find(key);
         if (it == object.end()) return Fail(pointer, std::string("missing \"") + key + "\"");
         if (!it->is_string() || !ParseGamepadAxis(it->get_ref<const std::string&>(), out))
-            return Fail(pointer + "/" + key, "expected a game-pad axis (LeftX, LeftY, RightX, RightY, LeftTrigger, "
-                                             "RightTrigger), found " + Quote(*it));
+            return Fail(pointer + "/" + key,
+                        "expected a game-pad axis (LeftX, LeftY, RightX, RightY, LeftTrigger, "
+                        "RightTrigger), found " +
+                            Quote(*it));
         return true;
     }
     bool String(const nlohmann::json& object, const std::string& pointer, const char* key, std::string& out) {

@@ -17,73 +17,122 @@ KeyCode FromScancode(SDL_Scancode code) {
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (code - SDL_SCANCODE_F1));
     switch (code) {
-        case SDL_SCANCODE_0: return KeyCode::Alpha0;
-        case SDL_SCANCODE_SPACE: return KeyCode::Space;
-        case SDL_SCANCODE_RETURN: return KeyCode::Return;
-        case SDL_SCANCODE_ESCAPE: return KeyCode::Escape;
-        case SDL_SCANCODE_TAB: return KeyCode::Tab;
-        case SDL_SCANCODE_BACKSPACE: return KeyCode::Backspace;
-        case SDL_SCANCODE_LSHIFT: return KeyCode::LeftShift;
-        case SDL_SCANCODE_RSHIFT: return KeyCode::RightShift;
-        case SDL_SCANCODE_LCTRL: return KeyCode::LeftControl;
-        case SDL_SCANCODE_RCTRL: return KeyCode::RightControl;
-        case SDL_SCANCODE_LALT: return KeyCode::LeftAlt;
-        case SDL_SCANCODE_RALT: return KeyCode::RightAlt;
-        case SDL_SCANCODE_UP: return KeyCode::UpArrow;
-        case SDL_SCANCODE_DOWN: return KeyCode::DownArrow;
-        case SDL_SCANCODE_LEFT: return KeyCode::LeftArrow;
-        case SDL_SCANCODE_RIGHT: return KeyCode::RightArrow;
-        case SDL_SCANCODE_GRAVE: return KeyCode::BackQuote;
-        default: return KeyCode::None;
+        case SDL_SCANCODE_0:
+            return KeyCode::Alpha0;
+        case SDL_SCANCODE_SPACE:
+            return KeyCode::Space;
+        case SDL_SCANCODE_RETURN:
+            return KeyCode::Return;
+        case SDL_SCANCODE_ESCAPE:
+            return KeyCode::Escape;
+        case SDL_SCANCODE_TAB:
+            return KeyCode::Tab;
+        case SDL_SCANCODE_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDL_SCANCODE_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDL_SCANCODE_RSHIFT:
+            return KeyCode::RightShift;
+        case SDL_SCANCODE_LCTRL:
+            return KeyCode::LeftControl;
+        case SDL_SCANCODE_RCTRL:
+            return KeyCode::RightControl;
+        case SDL_SCANCODE_LALT:
+            return KeyCode::LeftAlt;
+        case SDL_SCANCODE_RALT:
+            return KeyCode::RightAlt;
+        case SDL_SCANCODE_UP:
+            return KeyCode::UpArrow;
+        case SDL_SCANCODE_DOWN:
+            return KeyCode::DownArrow;
+        case SDL_SCANCODE_LEFT:
+            return KeyCode::LeftArrow;
+        case SDL_SCANCODE_RIGHT:
+            return KeyCode::RightArrow;
+        case SDL_SCANCODE_GRAVE:
+            return KeyCode::BackQuote;
+        default:
+            return KeyCode::None;
     }
 }
 
 KeyCode FromMouseButton(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return KeyCode::Mouse0;
-        case SDL_BUTTON_RIGHT: return KeyCode::Mouse1;
-        case SDL_BUTTON_MIDDLE: return KeyCode::Mouse2;
-        default: return KeyCode::None;
+        case SDL_BUTTON_LEFT:
+            return KeyCode::Mouse0;
+        case SDL_BUTTON_RIGHT:
+            return KeyCode::Mouse1;
+        case SDL_BUTTON_MIDDLE:
+            return KeyCode::Mouse2;
+        default:
+            return KeyCode::None;
     }
 }
 
 KeyCode FromPadButton(Uint8 button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_A: return KeyCode::GamepadSouth;
-        case SDL_CONTROLLER_BUTTON_B: return KeyCode::GamepadEast;
-        case SDL_CONTROLLER_BUTTON_X: return KeyCode::GamepadWest;
-        case SDL_CONTROLLER_BUTTON_Y: return KeyCode::GamepadNorth;
-        case SDL_CONTROLLER_BUTTON_BACK: return KeyCode::GamepadBack;
-        case SDL_CONTROLLER_BUTTON_GUIDE: return KeyCode::GamepadGuide;
-        case SDL_CONTROLLER_BUTTON_START: return KeyCode::GamepadStart;
-        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return KeyCode::GamepadLeftStick;
-        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return KeyCode::GamepadRightStick;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return KeyCode::GamepadLeftShoulder;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return KeyCode::GamepadRightShoulder;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyCode::GamepadDPadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyCode::GamepadDPadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyCode::GamepadDPadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyCode::GamepadDPadRight;
-        default: return KeyCode::None;
+        case SDL_CONTROLLER_BUTTON_A:
+            return KeyCode::GamepadSouth;
+        case SDL_CONTROLLER_BUTTON_B:
+            return KeyCode::GamepadEast;
+        case SDL_CONTROLLER_BUTTON_X:
+            return KeyCode::GamepadWest;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return KeyCode::GamepadNorth;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return KeyCode::GamepadBack;
+        case SDL_CONTROLLER_BUTTON_GUIDE:
+            return KeyCode::GamepadGuide;
+        case SDL_CONTROLLER_BUTTON_START:
+            return KeyCode::GamepadStart;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+            return KeyCode::GamepadLeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            return KeyCode::GamepadRightStick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return KeyCode::GamepadLeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return KeyCode::GamepadRightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return KeyCode::GamepadDPadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return KeyCode::GamepadDPadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return KeyCode::GamepadDPadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return KeyCode::GamepadDPadRight;
+        default:
+            return KeyCode::None;
     }
 }
 
 bool FromPadAxis(Uint8 axis, GamepadAxis& out) {
     switch (axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: out = GamepadAxis::LeftX; return true;
-        case SDL_CONTROLLER_AXIS_LEFTY: out = GamepadAxis::LeftY; return true;
-        case SDL_CONTROLLER_AXIS_RIGHTX: out = GamepadAxis::RightX; return true;
-        case SDL_CONTROLLER_AXIS_RIGHTY: out = GamepadAxis::RightY; return true;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: out = GamepadAxis::LeftTrigger; return true;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: out = GamepadAxis::RightTrigger; return true;
-        default: return false;
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            out = GamepadAxis::LeftX;
+            return true;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            out = GamepadAxis::LeftY;
+            return true;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            out = GamepadAxis::RightX;
+            return true;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            out = GamepadAxis::RightY;
+            return true;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            out = GamepadAxis::LeftTrigger;
+            return true;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            out = GamepadAxis::RightTrigger;
+            return true;
+        default:
+            return false;
     }
 }
 
 // SDL's y grows downwards from the top row; ours grows upwards from the bottom row.
-Vector2 MousePixel(int x, int y, int height) {
-    return {static_cast<float>(x), static_cast<float>(height - 1 - y)};
-}
+Vector2 MousePixel(int x, int y, int height) { return {static_cast<float>(x), static_cast<float>(height - 1 - y)}; }
 Vector2 FingerPixel(float x, float y, int width, int height) {
     return {x * static_cast<float>(width), (1.0f - y) * static_cast<float>(height)};
 }
@@ -140,7 +189,8 @@ bool SdlInputTranslator::Handle(const SDL_Event& e, Input& input, int width, int
         }
         case SDL_CONTROLLERAXISMOTION: {
             GamepadAxis axis;
-            if (FromPadAxis(e.caxis.axis, axis)) input.SetGamepadAxis(axis, static_cast<float>(e.caxis.value) / 32767.0f);
+            if (FromPadAxis(e.caxis.axis, axis))
+                input.SetGamepadAxis(axis, static_cast<float>(e.caxis.value) / 32767.0f);
             return true;
         }
         case SDL_FINGERDOWN: {
@@ -165,7 +215,8 @@ bool SdlInputTranslator::Handle(const SDL_Event& e, Input& input, int width, int
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

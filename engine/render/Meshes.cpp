@@ -79,11 +79,21 @@ void Cylinder(MeshData& m) {
 MeshData BuildPrimitive(PrimitiveType type) {
     MeshData m;
     switch (type) {
-        case PrimitiveType::Cube: Cube(m); break;
-        case PrimitiveType::Sphere: StretchedSphere(m, 0.5f, 0.0f); break;
-        case PrimitiveType::Capsule: StretchedSphere(m, 0.5f, 0.5f); break;
-        case PrimitiveType::Cylinder: Cylinder(m); break;
-        case PrimitiveType::Plane: AddQuad(m, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0}); break;
+        case PrimitiveType::Cube:
+            Cube(m);
+            break;
+        case PrimitiveType::Sphere:
+            StretchedSphere(m, 0.5f, 0.0f);
+            break;
+        case PrimitiveType::Capsule:
+            StretchedSphere(m, 0.5f, 0.5f);
+            break;
+        case PrimitiveType::Cylinder:
+            Cylinder(m);
+            break;
+        case PrimitiveType::Plane:
+            AddQuad(m, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
+            break;
         case PrimitiveType::Quad:
             AddQuad(m, {-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {0, 0, -1});
             break;

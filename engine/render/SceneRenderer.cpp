@@ -207,7 +207,8 @@ void SceneRenderer::Draw(World& world, int width, int height) {
 
     glUseProgram(m_litProgram);
     glUniformMatrix4fv(glGetUniformLocation(m_litProgram, "uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-    glUniform3f(glGetUniformLocation(m_litProgram, "uLightDirection"), lightDirection.x, lightDirection.y, lightDirection.z);
+    glUniform3f(glGetUniformLocation(m_litProgram, "uLightDirection"), lightDirection.x, lightDirection.y,
+                lightDirection.z);
     glUniform3f(glGetUniformLocation(m_litProgram, "uLightColor"), lightColor.r, lightColor.g, lightColor.b);
     glUniform3f(glGetUniformLocation(m_litProgram, "uAmbient"), 0.35f, 0.35f, 0.38f);
     const GLint modelAt = glGetUniformLocation(m_litProgram, "uModel");
@@ -246,8 +247,8 @@ void SceneRenderer::DrawParticles(World& world, const glm::mat4& viewProjection,
             const Vector3 corners[4] = {center - r - u, center - r + u, center + r + u, center + r - u};
             const float cu[4] = {-1, -1, 1, 1}, cv[4] = {-1, 1, 1, -1};
             for (int k : {0, 1, 2, 0, 2, 3})
-                m_particleVertices.push_back({corners[k].x, corners[k].y, corners[k].z, cu[k], cv[k], p.color.r, p.color.g,
-                                              p.color.b, p.color.a});
+                m_particleVertices.push_back({corners[k].x, corners[k].y, corners[k].z, cu[k], cv[k], p.color.r,
+                                              p.color.g, p.color.b, p.color.a});
         }
     }
     if (m_particleVertices.empty()) return;

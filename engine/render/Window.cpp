@@ -1,10 +1,10 @@
 #include "engine/render/Window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +60,8 @@ std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& setting
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    const Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     impl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    std::max(settings.width, 1), std::max(settings.height, 1), flags);
     if (!impl.window) {
@@ -129,21 +130,35 @@ void Window::HandleWindowEvent(const void* sdlEvent) {
             m_world.RequestQuit();
             return;
         case SDL_APP_WILLENTERBACKGROUND:
-        case SDL_APP_DIDENTERBACKGROUND: SetPaused(true); return;
-        case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); return;
+        case SDL_APP_DIDENTERBACKGROUND:
+            SetPaused(true);
+            return;
+        case SDL_APP_DIDENTERFOREGROUND:
+            SetPaused(false);
+            return;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     m_closed = true;
                     m_world.RequestQuit();
                     return;
-                case SDL_WINDOWEVENT_MINIMIZED: SetPaused(true); return;
-                case SDL_WINDOWEVENT_RESTORED: SetPaused(false); return;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: m_world.Module<Screen>().SetSize(e.window.data1, e.window.data2); return;
-                case SDL_WINDOWEVENT_FOCUS_LOST: m_impl->translator.ReleaseAll(m_world.Module<Input>()); return;
-                default: return;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    SetPaused(true);
+                    return;
+                case SDL_WINDOWEVENT_RESTORED:
+                    SetPaused(false);
+                    return;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    m_world.Module<Screen>().SetSize(e.window.data1, e.window.data2);
+                    return;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    m_impl->translator.ReleaseAll(m_world.Module<Input>());
+                    return;
+                default:
+                    return;
             }
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -168,7 +183,8 @@ void Window::Poll(Input& input) {
         const bool keyboard = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT;
         const bool mouse = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEWHEEL;
         // The overlay takes what is aimed at it; releases always reach the game so nothing sticks.
-        if (io && ((keyboard && e.type != SDL_KEYUP && io->WantCaptureKeyboard) || (mouse && !locked && io->WantCaptureMouse)))
+        if (io && ((keyboard && e.type != SDL_KEYUP && io->WantCaptureKeyboard) ||
+                   (mouse && !locked && io->WantCaptureMouse)))
             continue;
         if (!impl.translator.Handle(e, input, w, h)) HandleWindowEvent(&e);
     }
@@ -227,7 +243,8 @@ void Window::RunFrameSlot(FrameSlot slot) {
     if (slot != FrameSlot::Render) return;
     Impl& impl = *m_impl;
     const Uint64 now = SDL_GetPerformanceCounter();
-    const double ms = 1000.0 * static_cast<double>(now - impl.lastFrame) / static_cast<double>(SDL_GetPerformanceFrequency());
+    const double ms =
+        1000.0 * static_cast<double>(now - impl.lastFrame) / static_cast<double>(SDL_GetPerformanceFrequency());
     impl.lastFrame = now;
     impl.frameMilliseconds = impl.frameMilliseconds == 0.0 ? ms : impl.frameMilliseconds * 0.9 + ms * 0.1;
 

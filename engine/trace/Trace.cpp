@@ -1,9 +1,8 @@
 #include "engine/trace/Trace.h"
 
 #include <fstream>
-#include <ostream>
-
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "engine/core/Errors.h"
 
@@ -11,8 +10,9 @@ namespace Engine {
 
 Trace::Trace(World& world) : m_world(world) {
     // Pauses and quits reach the trace however they were caused (window, script, end of run).
-    m_pause = world.OnApplicationPaused.SubscribeScoped(
-        [this](bool paused) { Write("app.pause", nlohmann::json{{"paused", paused}}); });
+    m_pause = world.OnApplicationPaused.SubscribeScoped([this](bool paused) {
+        Write("app.pause", nlohmann::json{{"paused", paused}});
+    });
     m_quit = world.OnApplicationQuitting.SubscribeScoped([this] { Write("app.quit"); });
 }
 
@@ -45,9 +45,9 @@ void Trace::Write(std::string_view kind, const nlohmann::json& fields) {
     // Checked whether or not this run records, so a bad field fails in every test run.
     if (fields.is_object())
         for (auto field = fields.begin(); field != fields.end(); ++field)
-            ENGINE_ASSERT(field.key() != "frame" && field.key() != "time" && field.key() != "kind",
-                          "trace field \"" + field.key() + "\" would hide the stamp of a \"" + std::string(kind) +
-                              "\" event");
+            ENGINE_ASSERT(
+                field.key() != "frame" && field.key() != "time" && field.key() != "kind",
+                "trace field \"" + field.key() + "\" would hide the stamp of a \"" + std::string(kind) + "\" event");
     ++m_total;
     auto it = m_counts.find(kind);
     if (it == m_counts.end()) it = m_counts.emplace(std::string(kind), 0).first;

@@ -9,9 +9,8 @@
 /// negative behind it (where x and y come out mirrored through the centre, as perspective does).
 
 #include <array>
-#include <string_view>
-
 #include <glm/mat4x4.hpp>
+#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/visual/Geometry.h"

@@ -54,9 +54,8 @@ void ParticleSystem::Clear(bool withChildren) {
 
 bool ParticleSystem::IsAlive(bool withChildren) const {
     bool alive = false;
-    ForEachSystem(*this, withChildren, [&alive](ParticleSystem& ps) {
-        alive = alive || ps.m_emitting || !ps.m_particles.empty();
-    });
+    ForEachSystem(*this, withChildren,
+                  [&alive](ParticleSystem& ps) { alive = alive || ps.m_emitting || !ps.m_particles.empty(); });
     return alive;
 }
 
@@ -106,9 +105,9 @@ void ParticleSystem::Simulate(float dt) {
     const ParticleSettings& s = Settings;
 
     // Age and move what is there, dropping the dead in place (order kept for stable drawing).
-    const Vector3 gravity = s.worldSpace ? Vector3(0.0f, -kGravity * s.gravityModifier, 0.0f)
-                                         : glm::inverse(GetTransform().Rotation()) *
-                                               Vector3(0.0f, -kGravity * s.gravityModifier, 0.0f);
+    const Vector3 gravity =
+        s.worldSpace ? Vector3(0.0f, -kGravity * s.gravityModifier, 0.0f)
+                     : glm::inverse(GetTransform().Rotation()) * Vector3(0.0f, -kGravity * s.gravityModifier, 0.0f);
     std::size_t out = 0;
     for (std::size_t i = 0; i < m_particles.size(); ++i) {
         Particle p = m_particles[i];

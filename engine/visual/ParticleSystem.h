@@ -23,22 +23,22 @@ struct FloatRange {
 
 /// How an effect emits and moves its particles (authored data).
 struct ParticleSettings {
-    float duration = 5.0f;        ///< seconds of one emission cycle, > 0
-    bool looping = true;          ///< start a new cycle at the end of each
-    bool playOnAwake = true;      ///< play when enabled
-    float startDelay = 0.0f;      ///< seconds before the first cycle
+    float duration = 5.0f;                 ///< seconds of one emission cycle, > 0
+    bool looping = true;                   ///< start a new cycle at the end of each
+    bool playOnAwake = true;               ///< play when enabled
+    float startDelay = 0.0f;               ///< seconds before the first cycle
     FloatRange startLifetime{5.0f, 5.0f};  ///< seconds a particle lives
     FloatRange startSpeed{5.0f, 5.0f};     ///< units per second along the emission direction
     FloatRange startSize{1.0f, 1.0f};      ///< units across
     Color startColor = Color::White();
-    bool fadeOut = true;          ///< alpha falls linearly to 0 over a particle's life
-    float gravityModifier = 0.0f; ///< times 9.81 units per second squared, downwards
-    float rateOverTime = 10.0f;   ///< particles per second while emitting
-    int burstCount = 0;           ///< particles at the start of every cycle
-    int maxParticles = 1000;      ///< alive at once; emission beyond it is dropped
-    float coneAngle = 25.0f;      ///< degrees between +Z and the edge of the emission cone
-    float coneRadius = 1.0f;      ///< units: particles start on a disc of this radius
-    bool worldSpace = false;      ///< particles stay where they were emitted, else move with the effect
+    bool fadeOut = true;           ///< alpha falls linearly to 0 over a particle's life
+    float gravityModifier = 0.0f;  ///< times 9.81 units per second squared, downwards
+    float rateOverTime = 10.0f;    ///< particles per second while emitting
+    int burstCount = 0;            ///< particles at the start of every cycle
+    int maxParticles = 1000;       ///< alive at once; emission beyond it is dropped
+    float coneAngle = 25.0f;       ///< degrees between +Z and the edge of the emission cone
+    float coneRadius = 1.0f;       ///< units: particles start on a disc of this radius
+    bool worldSpace = false;       ///< particles stay where they were emitted, else move with the effect
 };
 
 struct Particle {

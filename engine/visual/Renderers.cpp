@@ -82,12 +82,17 @@ bool ParsePrimitiveType(std::string_view name, PrimitiveType& type) {
 
 Bounds MeshRenderer::LocalBounds() const {
     switch (Mesh) {
-        case PrimitiveType::Sphere: return {{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
+        case PrimitiveType::Sphere:
+            return {{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
         case PrimitiveType::Capsule:
-        case PrimitiveType::Cylinder: return {{0, 0, 0}, {0.5f, 1.0f, 0.5f}};
-        case PrimitiveType::Cube: return {{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
-        case PrimitiveType::Plane: return {{0, 0, 0}, {5.0f, 0.0f, 5.0f}};
-        case PrimitiveType::Quad: return {{0, 0, 0}, {0.5f, 0.5f, 0.0f}};
+        case PrimitiveType::Cylinder:
+            return {{0, 0, 0}, {0.5f, 1.0f, 0.5f}};
+        case PrimitiveType::Cube:
+            return {{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
+        case PrimitiveType::Plane:
+            return {{0, 0, 0}, {5.0f, 0.0f, 5.0f}};
+        case PrimitiveType::Quad:
+            return {{0, 0, 0}, {0.5f, 0.5f, 0.0f}};
     }
     return {};
 }

@@ -51,7 +51,8 @@ void Visuals::RunFrameSlot(FrameSlot slot) {
         if (!camera) return;
         camera->SetFieldOfView(rig->FieldOfView());
         Transform& t = camera->GetTransform();
-        if (&t != &rig->GetTransform()) t.SetPositionAndRotation(rig->GetTransform().Position(), rig->GetTransform().Rotation());
+        if (&t != &rig->GetTransform())
+            t.SetPositionAndRotation(rig->GetTransform().Position(), rig->GetTransform().Rotation());
     }
 }
 

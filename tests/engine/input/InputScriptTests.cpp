@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/input/InputScript.h"
@@ -28,8 +27,10 @@ struct Listener : Behaviour {
     void OnApplicationQuit() override { log->push_back("quit"); }
     void Update() override {
         Input& input = GetWorld().Module<Input>();
-        if (input.GetKeyDown(KeyCode::Space)) log->push_back("space down at " + std::to_string(GetWorld().GetTime().FrameCount()));
-        if (input.GetKeyUp(KeyCode::Space)) log->push_back("space up at " + std::to_string(GetWorld().GetTime().FrameCount()));
+        if (input.GetKeyDown(KeyCode::Space))
+            log->push_back("space down at " + std::to_string(GetWorld().GetTime().FrameCount()));
+        if (input.GetKeyUp(KeyCode::Space))
+            log->push_back("space up at " + std::to_string(GetWorld().GetTime().FrameCount()));
     }
 };
 
@@ -101,11 +102,11 @@ TEST(InputScript, EveryStepAndEveryApplicationMessageIsTracedInFrameOrder) {
         if (line.contains("do")) text += " " + line["do"].get<std::string>();
         kinds.push_back(text);
     }
-    const std::vector<std::string> expected{
-        "script@2 press",         "script@3 release",      "script@4 pause",   "app.pause@4",
-        "script@5 resume",        "app.pause@5",           "script@5 command", "test.command@5",
-        "script@6 command",       "test.command@6",        "script.error@6 command",
-        "script.error@6 fingerMove", "script@7 axis",      "script@8 quit",    "app.quit@8"};
+    const std::vector<std::string> expected{"script@2 press",   "script@3 release",       "script@4 pause",
+                                            "app.pause@4",      "script@5 resume",        "app.pause@5",
+                                            "script@5 command", "test.command@5",         "script@6 command",
+                                            "test.command@6",   "script.error@6 command", "script.error@6 fingerMove",
+                                            "script@7 axis",    "script@8 quit",          "app.quit@8"};
     EXPECT_EQ(kinds, expected);
     const auto lines = run.Lines();
     EXPECT_EQ(lines[3]["paused"], true);
@@ -136,7 +137,8 @@ TEST(InputScript, BadStepsAreRejectedWithTheirPlace) {
         {R"({"steps": [{"time": -1, "do": "quit"}]})", "/steps/0/time: expected seconds from 0"},
         {R"({"steps": [{"frame": 1, "do": "press", "key": "Spacebar"}]})", "/steps/0/key: expected a key name"},
         {R"({"steps": [{"frame": 1, "do": "press"}]})", "/steps/0: missing \"key\""},
-        {R"({"steps": [{"frame": 1, "do": "fingerDown", "finger": 0, "position": [1]}]})", "/steps/0/position: expected [x, y]"},
+        {R"({"steps": [{"frame": 1, "do": "fingerDown", "finger": 0, "position": [1]}]})",
+         "/steps/0/position: expected [x, y]"},
         {R"({"steps": [{"frame": 1, "do": "fingerUp", "position": [1, 2]}]})", "/steps/0: missing \"finger\""},
         {R"({"steps": [{"frame": 1, "do": "gamepadAxis", "axis": "LeftZ", "value": 1}]})", "/steps/0/axis"},
         {R"({"steps": [{"frame": 1, "do": "quit", "when": "now"}]})", "/steps/0/when: unknown field"},

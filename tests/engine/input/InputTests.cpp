@@ -1,12 +1,10 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
@@ -49,8 +47,16 @@ TEST_F(InputTest, ShippedAxesHaveTheConventionalSigns) {
         {"left arrow", [](Input& i) { i.PressKey(KeyCode::LeftArrow); }, "Horizontal", -1},
         {"left stick pushed up", [](Input& i) { i.SetGamepadAxis(GamepadAxis::LeftY, -1); }, "Vertical", +1},
         {"left stick right", [](Input& i) { i.SetGamepadAxis(GamepadAxis::LeftX, 1); }, "Horizontal", +1},
-        {"mouse right", [](Input& i) { i.MoveMouseBy({10, 0}); }, "Mouse X", +1},
-        {"mouse up", [](Input& i) { i.MoveMouseBy({0, 10}); }, "Mouse Y", +1},
+        {"mouse right",
+         [](Input& i) {
+             i.MoveMouseBy({10, 0});
+         },
+         "Mouse X", +1},
+        {"mouse up",
+         [](Input& i) {
+             i.MoveMouseBy({0, 10});
+         },
+         "Mouse Y", +1},
         {"right stick right", [](Input& i) { i.SetGamepadAxis(GamepadAxis::RightX, 1); }, "RightHorizontal", +1},
         {"right stick pulled down", [](Input& i) { i.SetGamepadAxis(GamepadAxis::RightY, 1); }, "RightVertical", +1},
     };
@@ -137,9 +143,10 @@ TEST_F(InputTest, PointerEventsArriveInOrderPerFingerWithDeltasSinceTheFingersLa
     std::vector<std::string> log;
     auto record = [&log](const char* kind) {
         return [&log, kind](const PointerEvent& e) {
-            log.push_back(std::string(kind) + " " + std::to_string(e.pointerId) + " at " + std::to_string(int(e.position.x)) +
-                          "," + std::to_string(int(e.position.y)) + " d " + std::to_string(int(e.delta.x)) + "," +
-                          std::to_string(int(e.delta.y)) + " from " + std::to_string(int(e.pressPosition.x)));
+            log.push_back(std::string(kind) + " " + std::to_string(e.pointerId) + " at " +
+                          std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y)) + " d " +
+                          std::to_string(int(e.delta.x)) + "," + std::to_string(int(e.delta.y)) + " from " +
+                          std::to_string(int(e.pressPosition.x)));
         };
     };
     auto down = input.OnPointerDown.SubscribeScoped(record("down"));
@@ -159,11 +166,11 @@ TEST_F(InputTest, PointerEventsArriveInOrderPerFingerWithDeltasSinceTheFingersLa
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
     EXPECT_EQ(input.GetTouch(1).phase, TouchPhase::Stationary);
     EXPECT_FALSE(input.FingerMove(0, {0, 0}));  // lifted: ignored, no event
-    EXPECT_EQ(input.FreeFingerId(), 0);          // the number is free again
+    EXPECT_EQ(input.FreeFingerId(), 0);         // the number is free again
 
-    const std::vector<std::string> expected{
-        "down 0 at 100,100 d 0,0 from 100", "down 1 at 900,300 d 0,0 from 900", "move 0 at 110,120 d 10,20 from 100",
-        "move 1 at 880,300 d -20,0 from 900", "move 0 at 150,120 d 40,0 from 100", "up 0 at 160,100 d 10,-20 from 100"};
+    const std::vector<std::string> expected{"down 0 at 100,100 d 0,0 from 100",   "down 1 at 900,300 d 0,0 from 900",
+                                            "move 0 at 110,120 d 10,20 from 100", "move 1 at 880,300 d -20,0 from 900",
+                                            "move 0 at 150,120 d 40,0 from 100",  "up 0 at 160,100 d 10,-20 from 100"};
     EXPECT_EQ(log, expected);
     Frame();
     EXPECT_EQ(input.TouchCount(), 1);

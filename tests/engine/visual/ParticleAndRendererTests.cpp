@@ -104,7 +104,7 @@ TEST(Renderer, WorldBoundsEncloseTheTransformedMesh) {
     World world;
     GameObject& go = world.CreateObject("pillar");
     auto& r = go.AddComponent<MeshRenderer>();
-    r.Mesh = PrimitiveType::Cylinder;  // 1 across, 2 tall
+    r.Mesh = PrimitiveType::Cylinder;                                            // 1 across, 2 tall
     go.GetTransform().SetPositionAndRotation({5, 1, 0}, Math::Euler(0, 0, 90));  // lying along X
     go.GetTransform().SetLocalScale({1, 2, 1});
     const Bounds b = r.WorldBounds();
