@@ -1,50 +1,64 @@
 // The velkor executable: plays the game in a window or runs it headless.
 
 #include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
 
-#include <cstdio>
+#include "app/Options.h"
+#include "app/Session.h"
 
-#include "engine/core/World.h"
+using namespace Velkor::App;
 
 namespace {
 
-int RunHeadless(int frames, double seconds, float dt, bool summary) {
-    Engine::World world;
-    if (seconds > 0.0) frames = static_cast<int>(seconds / dt + 0.5);
-    const int run = world.RunFrames(frames, dt);
-    world.Quit();
-    if (summary)
-        std::printf("There is no game content yet: ran %d frames (%.2f s of game time) of an empty world, then quit.\n",
-                    run, world.GetTime().TimeSinceStart());
-    return 0;
+void AddCommon(CLI::App& command, CommonOptions& options) {
+    command.add_option("--scene", options.scene, "Scene to start in, by path or build index (default: the boot scene)");
+    command.add_option("--store", options.store, "Preference store file (default: in the user's data folder)");
+    command.add_option("--trace", options.trace, "Write the run's trace (JSON lines) to this file");
+    command.add_option("--content", options.contentDir, "Content folder (default: the one this build came from)");
+    command.add_option("--seed", options.seed, "Seed of the world's random numbers")->capture_default_str();
+    command.add_flag("--phone", options.phone, "Run as on a phone (not inside the editor; the mouse acts as a finger)");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Velkor: a first-person zombie action game"};
+    CLI::App app{"Velkor: a first-person zombie action game. Without a command it plays."};
     app.require_subcommand(0, 1);
 
-    int frames = 600;
-    double seconds = 0.0;
-    float dt = 1.0f / 60.0f;
-    bool summary = false;
-    CLI::App* run = app.add_subcommand("run", "Run the game headless");
-    run->add_option("--frames", frames, "Frames to run")->check(CLI::NonNegativeNumber);
-    run->add_option("--seconds", seconds, "Seconds of game time to run (instead of --frames)")
-        ->check(CLI::PositiveNumber);
-    run->add_option("--dt", dt, "Fixed frame time in seconds")->check(CLI::PositiveNumber);
-    run->add_flag("--summary", summary, "Print what happened at the end");
+    PlayOptions play;
+    CLI::App* playCommand = app.add_subcommand("play", "Play in a window (headless when none can be opened)");
+    AddCommon(*playCommand, play);
+    CLI::Option* shot =
+        playCommand->add_option("--screenshot", play.screenshot, "Render, write this PNG file and quit");
+    playCommand->add_option("--frames", play.frames, "Frames to render before the screenshot")
+        ->check(CLI::PositiveNumber)
+        ->needs(shot)
+        ->capture_default_str();
 
-    CLI::App* play = app.add_subcommand("play", "Play the game in a window");
+    RunOptions run;
+    std::string dt = "1/60";
+    CLI::App* runCommand = app.add_subcommand("run", "Run headless: no window, no audio device");
+    AddCommon(*runCommand, run);
+    runCommand->add_option("--script", run.script, "Input script (JSON) to play");
+    CLI::Option* frames =
+        runCommand->add_option("--frames", run.frames, "Frames to run (default 600)")->check(CLI::PositiveNumber);
+    runCommand->add_option("--seconds", run.seconds, "Seconds of game time to run instead of a frame count")
+        ->check(CLI::PositiveNumber)
+        ->excludes(frames);
+    runCommand->add_option("--dt", dt, "Seconds per frame, as 1/60 or 0.02")->capture_default_str();
+    runCommand->add_option("--command", run.commands, "Debug command to run before the first frame (repeatable)");
+    runCommand->add_flag("--summary", run.summary, "Print what happened at the end");
 
     CLI11_PARSE(app, argc, argv);
 
-    if (*play) {
-        std::printf("There is no window yet: running the empty world headless instead.\n");
-        return RunHeadless(frames, seconds, dt, true);
+    if (*runCommand) {
+        std::string error;
+        if (!ParseFrameTime(dt, run.dt, error)) {
+            std::cerr << "velkor: " << error << "\n";
+            return kExitBadInput;
+        }
+        return RunHeadless(run, std::cout, std::cerr);
     }
-    if (*run) return RunHeadless(frames, seconds, dt, summary);
-    std::printf("There is no game content yet: running the empty world headless.\n");
-    return RunHeadless(frames, seconds, dt, true);
+    return Play(play, std::cout, std::cerr);
 }

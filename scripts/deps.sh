@@ -7,7 +7,8 @@ VELKOR_BUILD_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libimgui-dev libtweeny-dev libstb-dev libtinygltf-dev
   libopenal-dev libspdlog-dev libcli11-dev
 )
-VELKOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev)
+# Mesa's software OpenGL (llvmpipe) through EGL lets the screenshot test render with no display.
+VELKOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri libegl1 libegl-mesa0)
 
 velkor_missing_packages() {
   local p

@@ -405,12 +405,14 @@ int World::RunFrames(int frames, float deltaSeconds) {
 }
 
 void World::SendApplicationPause(bool paused) {
+    OnApplicationPaused.Raise(paused);
     ForEachActiveComponent([paused](Component& c) { c.OnApplicationPause(paused); });
 }
 
 void World::Quit() {
     if (m_quit) return;
     m_quit = true;
+    OnApplicationQuitting.Raise();
     ForEachActiveComponent([](Component& c) { c.OnApplicationQuit(); });
 }
 

@@ -131,6 +131,10 @@ public:
     void SendApplicationPause(bool paused);
     /// Delivers OnApplicationQuit once; later calls do nothing.
     void Quit();
+    /// Raised by `SendApplicationPause` and by the first `Quit`, before the components hear of it
+    /// (the trace records them here). Listeners must not destroy objects immediately.
+    Event<bool> OnApplicationPaused;
+    Event<> OnApplicationQuitting;
     bool HasQuit() const { return m_quit; }
     /// The game asks to quit (as closing the window does); the run loop calls `Quit`.
     void RequestQuit() { m_quitRequested = true; }

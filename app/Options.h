@@ -1,0 +1,42 @@
+#pragma once
+// What `velkor run` and `velkor play` are asked to do; every field has the command's default.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velkor::App {
+
+struct CommonOptions {
+    std::string scene;       ///< --scene PATH|INDEX (not available yet)
+    std::string store;       ///< --store FILE (not available yet)
+    std::string trace;       ///< --trace FILE; empty: no trace file
+    std::string contentDir;  ///< --content DIR; empty: the built-in default
+    bool phone = false;      ///< --phone: run as on a phone ("inside the editor" is false)
+    std::uint64_t seed = 1;  ///< --seed N
+};
+
+struct RunOptions : CommonOptions {
+    std::string script;                  ///< --script FILE
+    std::optional<std::int64_t> frames;  ///< --frames N
+    std::optional<double> seconds;       ///< --seconds S
+    double dt = 1.0 / 60.0;              ///< --dt, seconds per frame
+    std::vector<std::string> commands;   ///< --command NAME, run before the first frame in order
+    bool summary = false;                ///< --summary
+};
+
+struct PlayOptions : CommonOptions {
+    std::string screenshot;    ///< --screenshot FILE
+    std::int64_t frames = 30;  ///< --frames N: frames rendered before the screenshot
+};
+
+/// The frames a headless run stops after: --frames, else --seconds over dt rounded up, else 600.
+std::int64_t FramesToRun(const RunOptions& options);
+
+/// Reads a frame time: "1/60", "0.02" or "2e-2". False with `error` unless in (0, 1] seconds.
+bool ParseFrameTime(const std::string& text, double& seconds, std::string& error);
+/// "1/60" for 1/60 (when it is one over a whole number), else the shortest decimal text.
+std::string FrameTimeText(double seconds);
+
+}  // namespace Velkor::App

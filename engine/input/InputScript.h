@@ -1,0 +1,89 @@
+#pragma once
+/// Input scripts: what a headless run's player does, step by step, at given frames or times
+/// (docs/input.md has the file form). A script is an input source: its due steps run when the
+/// frame polls input, in file order among those due in the same frame, each written to the trace.
+/// Same script, same seed, same frame time: the same run.
+
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/Input.h"
+
+namespace Engine {
+
+/// Runs a debug command by name; false when there is no command of that name.
+using DebugCommandRunner = std::function<bool(std::string_view name)>;
+
+struct InputScriptStep {
+    enum class Action {
+        Press,
+        Release,
+        Axis,
+        GamepadAxis,
+        MouseMove,
+        MouseTo,
+        FingerDown,
+        FingerMove,
+        FingerUp,
+        Pause,
+        Resume,
+        Command,
+        Quit
+    };
+
+    /// At this frame (from 1), or, when negative, at `time`.
+    std::int64_t frame = -1;
+    /// Seconds of unscaled frame time since the run began (a frozen time scale does not stop it).
+    double time = 0.0;
+    Action action = Action::Press;
+    KeyCode key = KeyCode::None;
+    /// The axis (Axis) or the command (Command).
+    std::string name;
+    /// Axis, GamepadAxis: the value; no value clears an axis override.
+    std::optional<float> value;
+    Engine::GamepadAxis gamepadAxis = Engine::GamepadAxis::LeftX;
+    /// MouseMove: the delta; MouseTo and fingers: the position (FingerUp: optional, else in place).
+    Vector2 vector{0.0f};
+    bool hasVector = false;
+    int finger = 0;
+};
+
+struct InputScript {
+    std::string source;  ///< the file it came from, for messages
+    std::vector<InputScriptStep> steps;
+};
+
+std::string_view ActionName(InputScriptStep::Action action);
+
+/// Reads a script; on bad data nothing, and `error` names `source`, the JSON pointer and what was expected.
+std::optional<InputScript> ParseInputScript(const nlohmann::json& document, const std::string& source,
+                                            std::string& error);
+std::optional<InputScript> LoadInputScript(const std::string& path, std::string& error);
+
+/// Plays a script into a world's input. Pause and resume reach the components through
+/// `World::SendApplicationPause`, quit through `World::RequestQuit` (the run then ends the frame
+/// and delivers quit). A step that cannot apply (a finger that is not down) is traced as
+/// "script.error" and skipped.
+class InputScriptPlayer final : public InputSource {
+public:
+    InputScriptPlayer(World& world, InputScript script, DebugCommandRunner runCommand = {});
+    void Poll(Input& input) override;
+    /// Every step has run.
+    bool Finished() const { return m_remaining == 0; }
+
+private:
+    void Run(const InputScriptStep& step, std::size_t index, Input& input);
+
+    World& m_world;
+    InputScript m_script;
+    DebugCommandRunner m_runCommand;
+    std::vector<bool> m_done;
+    std::size_t m_remaining;
+};
+
+}  // namespace Engine

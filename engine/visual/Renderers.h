@@ -1,0 +1,119 @@
+#pragma once
+/// What is drawn: renderers with a material colour, primitive meshes, and lights.
+///
+/// A renderer's colour is its material's "_BaseColor" unless its property block overrides it; the
+/// shared material is never changed through a renderer (several renderers may share one).
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/visual/Geometry.h"
+
+namespace Engine {
+
+/// Named colour properties, few enough that a flat list beats a map.
+class ColorProperties {
+public:
+    void SetColor(std::string_view name, const Color& color);
+    /// The colour of `name`, or null when it was never set.
+    const Color* FindColor(std::string_view name) const;
+    bool IsEmpty() const { return m_colors.empty(); }
+    void Clear() { m_colors.clear(); }
+
+private:
+    std::vector<std::pair<std::string, Color>> m_colors;
+};
+
+/// A material asset: shading properties shared by every renderer that uses it.
+class Material {
+public:
+    static constexpr std::string_view kBaseColor = "_BaseColor";
+
+    explicit Material(std::string name = "Default", Color baseColor = Color::White());
+    const std::string& Name() const { return m_name; }
+    void SetColor(std::string_view name, const Color& color) { m_properties.SetColor(name, color); }
+    /// White when `name` was never set.
+    Color GetColor(std::string_view name) const;
+
+private:
+    std::string m_name;
+    ColorProperties m_properties;
+};
+
+/// Per-renderer overrides of material properties.
+class MaterialPropertyBlock {
+public:
+    void SetColor(std::string_view name, const Color& color) { m_properties.SetColor(name, color); }
+    const Color* FindColor(std::string_view name) const { return m_properties.FindColor(name); }
+    bool IsEmpty() const { return m_properties.IsEmpty(); }
+    void Clear() { m_properties.Clear(); }
+
+private:
+    ColorProperties m_properties;
+};
+
+class Renderer : public Behaviour {
+public:
+    Renderer();
+    Renderer(const Renderer&) = default;
+
+    /// The shared material; never null.
+    const std::shared_ptr<Material>& SharedMaterial() const { return m_material; }
+    void SetSharedMaterial(std::shared_ptr<Material> material);
+
+    /// Overrides for this renderer only; an empty block removes them.
+    void SetPropertyBlock(const MaterialPropertyBlock& block) { m_block = block; }
+    void GetPropertyBlock(MaterialPropertyBlock& block) const { block = m_block; }
+    bool HasPropertyBlock() const { return !m_block.IsEmpty(); }
+
+    /// The colour it is drawn with: the block's "_BaseColor", else the material's.
+    Color BaseColor() const;
+
+    /// Its box in its own space; `WorldBounds` encloses that box as transformed.
+    virtual Bounds LocalBounds() const = 0;
+    Bounds WorldBounds() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    std::shared_ptr<Material> m_material;
+    MaterialPropertyBlock m_block;
+};
+
+/// The built-in meshes. Sizes in local units: Cube 1×1×1; Sphere diameter 1; Capsule and Cylinder
+/// diameter 1, height 2 (along Y); Plane 10×10 in XZ facing +Y; Quad 1×1 in XY facing −Z (towards
+/// a camera looking along +Z).
+enum class PrimitiveType : int { Sphere = 0, Capsule = 1, Cylinder = 2, Cube = 3, Plane = 4, Quad = 5 };
+
+/// The name used in content ("Cube"), and back; false for an unknown name.
+std::string_view PrimitiveTypeName(PrimitiveType type);
+bool ParsePrimitiveType(std::string_view name, PrimitiveType& type);
+
+class MeshRenderer final : public Cloneable<MeshRenderer, Renderer> {
+public:
+    std::string TypeName() const override { return "MeshRenderer"; }
+    PrimitiveType Mesh = PrimitiveType::Cube;
+    Bounds LocalBounds() const override;
+};
+
+enum class LightType : int { Directional = 0 };
+
+/// A light; a directional light shines along its transform's forward.
+class Light final : public Cloneable<Light> {
+public:
+    std::string TypeName() const override { return "Light"; }
+    LightType Type = LightType::Directional;
+    Color LightColor = Color::White();
+    /// [0, 8], 1 is full strength.
+    float Intensity = 1.0f;
+
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace Engine

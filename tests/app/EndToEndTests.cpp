@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+namespace {
+
+// Per process and test, so that parallel runs never share a file.
+std::string Temp(const std::string& name) {
+    return ::testing::TempDir() + "velkor_e2e_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the executable with `arguments`; the exit code, stdout and stderr.
+struct Result {
+    int code;
+    std::string out, err;
+};
+Result Velkor(const std::string& arguments, const std::string& environment = "") {
+    const std::string out = Temp("stdout.txt"), err = Temp("stderr.txt");
+    const std::string command =
+        environment + " \"" VELKOR_EXECUTABLE "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+}
+
+TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
+    const std::string script = Temp("script.json");
+    std::ofstream(script) << R"({"steps": [
+        {"frame": 2, "do": "command", "name": "SpawnBox"},
+        {"time": 0.5, "do": "press", "key": "W"},
+        {"frame": 45, "do": "fingerDown", "finger": 0, "position": [640, 360]},
+        {"frame": 46, "do": "fingerMove", "finger": 0, "position": [700, 300]},
+        {"frame": 47, "do": "fingerUp", "finger": 0}]})";
+    const std::string args = "run --script \"" + script + "\" --seconds 1 --dt 1/60 --seed 3 --summary --trace ";
+    const Result a = Velkor(args + "\"" + Temp("a.jsonl") + "\"");
+    const Result b = Velkor(args + "\"" + Temp("b.jsonl") + "\"");
+    ASSERT_EQ(a.code, 0) << a.err;
+    ASSERT_EQ(b.code, 0) << b.err;
+    const std::string trace = Slurp(Temp("a.jsonl"));
+    EXPECT_EQ(trace, Slurp(Temp("b.jsonl")));
+
+    std::istringstream lines(trace);
+    std::string line, last;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        const auto event = nlohmann::json::parse(line);
+        EXPECT_TRUE(event["frame"].is_number_integer() && event["time"].is_number() && event["kind"].is_string())
+            << line;
+        last = event["kind"];
+        ++count;
+    }
+    EXPECT_EQ(last, "app.quit");
+    EXPECT_GE(count, 10);
+    EXPECT_NE(a.out.find("frames:  60 at 1/60 s = 1.00 s of game time"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("the time limit was reached; application quit delivered"), std::string::npos) << a.out;
+}
+
+TEST(Velkor, BadOptionsAreRefusedWithAMessage) {
+    const Result dt = Velkor("run --dt 1/0");
+    EXPECT_EQ(dt.code, 1);
+    EXPECT_NE(dt.err.find("--dt: expected seconds per frame"), std::string::npos) << dt.err;
+    const Result both = Velkor("run --frames 3 --seconds 1");
+    EXPECT_NE(both.code, 0);
+    EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
+}
+
+// Whether some pixel is close to `rgb` (shading scales colours, so it matches by hue and share).
+bool HasColor(const unsigned char* pixels, int count, float r, float g, float b) {
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* p = pixels + 4 * i;
+        const float sum = static_cast<float>(p[0] + p[1] + p[2]) + 1.0f, ref = r + g + b;
+        const float dr = p[0] / sum - r / ref, dg = p[1] / sum - g / ref, db = p[2] / sum - b / ref;
+        if (dr * dr + dg * dg + db * db < 0.003f && sum > 120.0f) return true;
+    }
+    return false;
+}
+
+TEST(Velkor, AScreenshotOfTheDemoSceneShowsItsColours) {
+    const std::string png = Temp("shot.png");
+    std::remove(png.c_str());
+    const Result r = Velkor("play --screenshot \"" + png + "\" --frames 10", "SDL_VIDEODRIVER=offscreen");
+    if (r.code == 3) GTEST_SKIP() << "no OpenGL context can be had here: " << r.err;
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << "not a PNG: " << png;
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    std::set<unsigned> distinct;
+    for (int i = 0; i < w * h; i += 7) {
+        const unsigned char* p = pixels + 4 * i;
+        distinct.insert(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
+    }
+    EXPECT_GT(distinct.size(), 50u) << "the picture is (nearly) blank";
+    struct Named {
+        const char* name;
+        float r, g, b;
+    } colors[] = {{"red box", 0.85f, 0.15f, 0.12f},
+                  {"green box", 0.15f, 0.75f, 0.2f},
+                  {"blue box", 0.15f, 0.3f, 0.9f},
+                  {"yellow ball", 0.95f, 0.8f, 0.1f}};
+    for (const Named& c : colors) EXPECT_TRUE(HasColor(pixels, w * h, c.r, c.g, c.b)) << c.name;
+    // The sky is the camera's background colour, at the top of the picture.
+    const unsigned char* top = pixels + 4 * (5 * w + w / 2);
+    EXPECT_NEAR(top[0], 0.19 * 255, 3);
+    EXPECT_NEAR(top[1], 0.30 * 255, 3);
+    EXPECT_NEAR(top[2], 0.47 * 255, 3);
+    stbi_image_free(pixels);
+}
+
+}  // namespace
