@@ -60,3 +60,12 @@ TEST(Settings, BodyDamageLookupIndexesBySegmentAndRefusesMissingEntries) {
     EXPECT_THROW(body[SegmentType::Arm], std::out_of_range);
     EXPECT_THROW(body[static_cast<SegmentType>(-1)], std::out_of_range);
 }
+
+#include "game/core/Utils.h"
+
+TEST(Utils, TranslatedMovesTheRectangleAndToVector3AddsAZero) {
+    const Engine::Rect r{0, 0, 100, 50};
+    EXPECT_EQ(Velkor::Utils::Translated(r, {10, -5}), (Engine::Rect{10, -5, 100, 50}));
+    EXPECT_EQ(r, (Engine::Rect{0, 0, 100, 50}));
+    EXPECT_EQ(Velkor::Utils::ToVector3({3, 4}), Engine::Vector3(3, 4, 0));
+}
