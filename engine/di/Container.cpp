@@ -74,11 +74,8 @@ void Container::Install(Installer& installer) {
     if (m_state != State::Installing)
         throw InvalidOperation("container \"" + m_name + "\" can only be installed before it is wired");
     if (const Internal::InjectionEntry* entry = Internal::FindInjection(installer)) {
-        if (!m_parent)
-            throw ResolveError("installer " + entry->type->Name() + " declares an injection, but container \"" + m_name +
-                                   "\" has no parent to inject it from",
-                               entry->type->Name(), "", m_name);
-        Internal::InjectionScope scope(*m_parent, nullptr, *entry->type);
+        // The top container has no parent: its installers see what the earlier ones bound.
+        Internal::InjectionScope scope(m_parent ? *m_parent : *this, nullptr, *entry->type);
         entry->inject(entry->injectable, entry->fromInstaller(&installer), scope);
     }
     installer.InstallBindings(*this);

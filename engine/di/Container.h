@@ -195,7 +195,8 @@ public:
     template <class Contract>
     BindingBuilder<Contract> Bind(std::string id = {});
 
-    /// Injects `installer` from the parent container (if there is one), then runs it on this one.
+    /// Injects `installer` from the parent container (a container without a parent: from itself,
+    /// as far as it is installed), then runs it on this one.
     void Install(Installer& installer);
 
     /// Makes the eager objects and those with interfaces too (binding order; the moved bindings of
