@@ -51,7 +51,6 @@ void Container::RemoveChild(Container* child) {
         std::erase(m_children, child);
 }
 
-
 ResolveError Container::Error(const TypeInfo& contract, std::string_view id, const std::string& what) const {
     return ResolveError(what + ": " + Describe(contract, id) + " in container \"" + m_name + "\"", contract.Name(),
                         std::string(id), m_name);
@@ -61,8 +60,9 @@ ResolveError Container::Error(const TypeInfo& contract, std::string_view id, con
 
 Internal::Binding& Container::AddBinding(const TypeInfo& contract, std::string id) {
     if (m_state != State::Installing)
-        throw Error(contract, id, m_state == State::Disposed ? "cannot bind in a torn-down container"
-                                                             : "cannot bind after the container was wired");
+        throw Error(contract, id,
+                    m_state == State::Disposed ? "cannot bind in a torn-down container"
+                                               : "cannot bind after the container was wired");
     auto binding = std::make_unique<Internal::Binding>();
     binding->contract = &contract;
     binding->id = std::move(id);
@@ -152,11 +152,13 @@ Container::Found Container::FindOwn(const TypeInfo& contract, std::string_view i
 Container::Found Container::FindForRequest(const TypeInfo& contract, std::string_view id) {
     // Here: our own bindings and every moved binding from above, which counts as installed here.
     Found found = FindOwn(contract, id);
-    for (Container* c = m_parent; c; c = c->m_parent)
+    for (Container* c = m_parent; c; c = c->m_parent) {
+        if (c->m_movedBindings == 0) continue;
         for (auto& binding : c->m_bindings) {
             if (!binding->moved || !Matches(*binding, contract, id)) continue;
             if (found.count++ == 0) found = {binding.get(), &MovedSlotFor(*binding), this, 1};
         }
+    }
     for (Container* c = m_parent; c && found.count == 0; c = c->m_parent) found = c->FindOwn(contract, id);
     return found;
 }
@@ -172,8 +174,9 @@ void* Container::ResolveRaw(const TypeInfo& contract, std::string_view id, bool 
         throw Error(contract, id, "nothing binds it here or above");
     }
     if (found.count > 1)
-        throw found.home->Error(contract, id,
-                                "ambiguous request: " + std::to_string(found.count) + " bindings of one contract and identifier");
+        throw found.home->Error(
+            contract, id,
+            "ambiguous request: " + std::to_string(found.count) + " bindings of one contract and identifier");
     return found.home->Produce(*found.binding, *found.slot, readOnly).object;
 }
 
@@ -202,8 +205,8 @@ Internal::Instance Container::Produce(Internal::Binding& binding, Internal::Slot
         slot.instance = instance;
         slot.state = SlotState::Ready;
     }
-    const bool inject = binding.injectWhen == Internal::InjectWhen::EveryMade ||
-                        (given && binding.injectGiven && !slot.injected);
+    const bool inject =
+        binding.injectWhen == Internal::InjectWhen::EveryMade || (given && binding.injectGiven && !slot.injected);
     if (inject) {
         slot.injected = true;
         try {

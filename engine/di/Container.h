@@ -305,6 +305,7 @@ private:
     Ref<GameObject> m_contextObject;
     State m_state = State::Installing;
     std::vector<std::unique_ptr<Internal::Binding>> m_bindings;
+    int m_movedBindings = 0;  // lets a request skip the containers above that move nothing down
     std::vector<std::unique_ptr<MovedSlot>> m_movedSlots;
     std::vector<Container*> m_children;
     std::vector<LifecycleEntry<IInitializable>> m_initializables;
@@ -420,7 +421,8 @@ public:
             if (!go) throw home.Error(*this_->contract, this_->id, "its object has been destroyed");
             T* found = go->GetComponent<T>();
             if (!found)
-                throw home.Error(*this_->contract, this_->id, "no " + TypeOf<T>().Name() + " on object \"" + go->Name() + "\"");
+                throw home.Error(*this_->contract, this_->id,
+                                 "no " + TypeOf<T>().Name() + " on object \"" + go->Name() + "\"");
             return Internal::MakeInstance<Contract>(*found);
         });
         Types<T>();
@@ -487,8 +489,8 @@ public:
         static_assert(std::is_constructible_v<Contract, Pool&>, "the factory type must be constructible from the pool");
         Source("pool", [initialSize, create = std::move(create), this_ = m_binding](Container& home) {
             if (!create) throw home.Error(*this_->contract, this_->id, "its pool has nothing to make objects with");
-            Pool& pool = home.Own(std::make_unique<Pool>(
-                [create, &home]() -> typename Pool::Value& { return create(home); }));
+            Pool& pool =
+                home.Own(std::make_unique<Pool>([create, &home]() -> typename Pool::Value& { return create(home); }));
             pool.Prewarm(initialSize);
             return Internal::MakeInstance<Contract>(home.Own(std::make_unique<Contract>(pool)));
         });
@@ -518,6 +520,7 @@ public:
     }
     /// Bound in every container below this one instead of this one.
     BindingBuilder& MoveIntoSubContainers() {
+        if (!m_binding->moved) ++m_container->m_movedBindings;
         m_binding->moved = true;
         return *this;
     }
@@ -530,8 +533,8 @@ public:
     /// the first unused one before the container is asked. Each must be used.
     template <class... A>
     BindingBuilder& WithArguments(A&&... args) {
-        (m_binding->extras.push_back(Internal::ExtraArgument{
-             &TypeOf<std::decay_t<A>>(), std::make_shared<std::decay_t<A>>(std::forward<A>(args))}),
+        (m_binding->extras.push_back(Internal::ExtraArgument{&TypeOf<std::decay_t<A>>(),
+                                                             std::make_shared<std::decay_t<A>>(std::forward<A>(args))}),
          ...);
         return *this;
     }
@@ -541,8 +544,8 @@ private:
     void Source(const char* name, F make) {
         if (m_binding->source)
             throw m_container->Error(*m_binding->contract, m_binding->id,
-                                     std::string("a second source (") + name + ") for a binding that already has one (" +
-                                         m_binding->source + ")");
+                                     std::string("a second source (") + name +
+                                         ") for a binding that already has one (" + m_binding->source + ")");
         m_binding->source = name;
         m_binding->make = std::move(make);
     }

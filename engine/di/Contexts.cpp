@@ -100,8 +100,8 @@ Container& Contexts::Project() {
 
 void Contexts::InstallAll(Container& container, const std::vector<Ref<Component>>& installers, const Component& owner) {
     for (std::size_t i = 0; i < installers.size(); ++i) {
-        const std::string which = owner.TypeName() + " on \"" + PathOf(owner.GetGameObject()) + "\": installer " +
-                                  std::to_string(i + 1);
+        const std::string which =
+            owner.TypeName() + " on \"" + PathOf(owner.GetGameObject()) + "\": installer " + std::to_string(i + 1);
         Component* component = installers[i].Get();
         if (!component) throw InvalidOperation(which + " is missing (empty or destroyed)");
         auto* installer = dynamic_cast<Installer*>(component);
@@ -119,7 +119,8 @@ Container& Contexts::InstallProject(GameObject* contextObject) {
     ProjectContext* context = nullptr;
     if (contextObject) {
         context = contextObject->GetComponent<ProjectContext>();
-        if (!context) throw InvalidOperation("project context object \"" + contextObject->Name() + "\" has no ProjectContext");
+        if (!context)
+            throw InvalidOperation("project context object \"" + contextObject->Name() + "\" has no ProjectContext");
         if (!contextObject->GetTransform().Parent() && contextObject->GetScene() != &m_world.PersistentScene())
             m_world.DontDestroyOnLoad(*contextObject);
         m_projectObject = contextObject;
@@ -165,8 +166,8 @@ Container* Contexts::InstallScene(Scene& scene) {
     Container* sceneContainer = nullptr;
     if (!found.empty()) {
         SceneContext& context = *found.front();
-        context.m_container = std::make_unique<Container>("Scene " + scene.Name(), &project,
-                                                          Container::Place{&m_world, &scene, nullptr});
+        context.m_container =
+            std::make_unique<Container>("Scene " + scene.Name(), &project, Container::Place{&m_world, &scene, nullptr});
         sceneContainer = context.m_container.get();
         std::erase_if(m_sceneContexts, [](const Ref<SceneContext>& ref) { return !ref; });
         m_sceneContexts.emplace_back(&context);
@@ -226,8 +227,8 @@ void Contexts::Collect(Wiring& wiring, GameObject& object, Container& current) {
     Container* here = &current;
     if (ObjectContext* context = object.GetComponent<ObjectContext>()) {
         if (!context->m_container) {
-            context->m_container = std::make_unique<Container>(
-                "Object " + PathOf(object), &current, Container::Place{&m_world, object.GetScene(), &object});
+            context->m_container = std::make_unique<Container>("Object " + PathOf(object), &current,
+                                                               Container::Place{&m_world, object.GetScene(), &object});
             wiring.newContexts.push_back(context);
         }
         here = context->m_container.get();
@@ -267,8 +268,10 @@ void Contexts::OnPrepared(GameObject& root) {
     Collect(wiring, root, outer);
     if (given && given->install) {
         ObjectContext* context = root.GetComponent<ObjectContext>();
-        if (!context || std::find(wiring.newContexts.begin(), wiring.newContexts.end(), context) == wiring.newContexts.end())
-            throw InvalidOperation("object \"" + root.Name() + "\" needs an ObjectContext on its root for its installer");
+        if (!context ||
+            std::find(wiring.newContexts.begin(), wiring.newContexts.end(), context) == wiring.newContexts.end())
+            throw InvalidOperation("object \"" + root.Name() +
+                                   "\" needs an ObjectContext on its root for its installer");
         context->m_install = given->install;
     }
     Finish(wiring);

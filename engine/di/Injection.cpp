@@ -27,8 +27,9 @@ public:
         for (const InjectionEntry& entry : m_entries) {
             if (!(entry.*cast) || !(entry.*cast)(&object)) continue;
             if (inherited)
-                throw InvalidOperation(TypeInfo(typeid(object)).Name() + " inherits an injection from both " + inherited->type->Name() +
-                                       " and " + entry.type->Name() + "; give it an Injection of its own");
+                throw InvalidOperation(TypeInfo(typeid(object)).Name() + " inherits an injection from both " +
+                                       inherited->type->Name() + " and " + entry.type->Name() +
+                                       "; give it an Injection of its own");
             inherited = &entry;
         }
         m_resolved.emplace(type, inherited);
@@ -83,10 +84,10 @@ void* InjectionScope::Resolve(const TypeInfo& type, std::string_view id, bool re
 }
 
 void InjectionScope::MissingExtra(const TypeInfo& type, std::size_t index) const {
-    throw ResolveError("parameter " + std::to_string(index + 1) + " of the injection of " + m_target.Name() + " takes " +
-                           type.Name() + " by value, and its binding gives no such extra argument (container \"" +
-                           m_container.Name() + "\")",
-                       type.Name(), "", m_container.Name());
+    throw ResolveError(
+        "parameter " + std::to_string(index + 1) + " of the injection of " + m_target.Name() + " takes " + type.Name() +
+            " by value, and its binding gives no such extra argument (container \"" + m_container.Name() + "\")",
+        type.Name(), "", m_container.Name());
 }
 
 void InjectionScope::CheckAllUsed() const {
@@ -94,8 +95,9 @@ void InjectionScope::CheckAllUsed() const {
     for (std::size_t i = 0; i < m_extras->size(); ++i)
         if (i >= 64 || (m_used & (std::uint64_t{1} << i)) == 0)
             throw ResolveError("extra argument " + std::to_string(i + 1) + " (" + (*m_extras)[i].type->Name() +
-                                   ") given for " + m_target.Name() + " is taken by no parameter of its injection (container \"" +
-                                   m_container.Name() + "\")",
+                                   ") given for " + m_target.Name() +
+                                   " is taken by no parameter of its injection (container \"" + m_container.Name() +
+                                   "\")",
                                m_target.Name(), "", m_container.Name());
 }
 

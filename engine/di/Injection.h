@@ -181,6 +181,8 @@ private:
 
 /// Whether `T` (or a base) declares an `Injection`.
 template <class T>
-concept DeclaresInjection = requires { typename std::remove_cvref_t<decltype(T::Injection)>::Class; };
+concept DeclaresInjection = requires {
+    typename std::remove_cvref_t<decltype(T::Injection)>::Class;
+};
 
 }  // namespace Engine::DI

@@ -91,7 +91,8 @@ public:
     void Despawn(TValue& value) {
         auto it = m_index.find(&value);
         if (it == m_index.end())
-            throw InvalidOperation("despawning a " + TypeOf<TValue>().Name() + NameOf(value) + " that this pool did not make");
+            throw InvalidOperation("despawning a " + TypeOf<TValue>().Name() + NameOf(value) +
+                                   " that this pool did not make");
         Item& item = m_items[it->second];
         if (!item.spawned)
             throw InvalidOperation("despawning a " + TypeOf<TValue>().Name() + NameOf(value) + " that is not spawned");

@@ -6,9 +6,12 @@ namespace Engine {
 
 std::string_view ProgressionStatusName(ProgressionStatus status) {
     switch (status) {
-        case ProgressionStatus::Complete: return "Complete";
-        case ProgressionStatus::Fail: return "Fail";
-        case ProgressionStatus::Start: break;
+        case ProgressionStatus::Complete:
+            return "Complete";
+        case ProgressionStatus::Fail:
+            return "Fail";
+        case ProgressionStatus::Start:
+            break;
     }
     return "Start";
 }
@@ -16,12 +19,16 @@ std::string_view ProgressionStatusName(ProgressionStatus status) {
 std::string ToJsonLine(const AnalyticsEvent& event) {
     nlohmann::json json;
     switch (event.kind) {
-        case AnalyticsEvent::Kind::Initialize: json["analytics"] = "initialize"; break;
+        case AnalyticsEvent::Kind::Initialize:
+            json["analytics"] = "initialize";
+            break;
         case AnalyticsEvent::Kind::Progression:
             json["analytics"] = "progression";
             json["status"] = ProgressionStatusName(event.status);
             break;
-        case AnalyticsEvent::Kind::Design: json["analytics"] = "design"; break;
+        case AnalyticsEvent::Kind::Design:
+            json["analytics"] = "design";
+            break;
     }
     if (event.kind != AnalyticsEvent::Kind::Initialize) json["names"] = event.names;
     return json.dump();

@@ -28,7 +28,8 @@ ScopedConnection DebugCommands::Add(std::string name, std::function<void()> run)
     if (name.empty()) throw std::invalid_argument("a debug command needs a name");
     if (!run) throw std::invalid_argument("debug command \"" + name + "\" has nothing to run");
     Registry& registry = Get();
-    if (registry.commands.contains(name)) throw std::invalid_argument("debug command \"" + name + "\" is already defined");
+    if (registry.commands.contains(name))
+        throw std::invalid_argument("debug command \"" + name + "\" is already defined");
     const ConnectionId id = registry.nextId++;
     registry.commands.emplace(std::move(name), Registry::Command{id, std::move(run)});
     return ScopedConnection(m_registry, id);
@@ -44,8 +45,8 @@ void DebugCommands::Run(std::string_view name) {
     if (it == registry.commands.end()) {
         std::string known;
         for (const auto& entry : registry.commands) known += (known.empty() ? "" : ", ") + entry.first;
-        throw std::invalid_argument("unknown debug command \"" + std::string(name) + "\" (known: " +
-                                    (known.empty() ? "none" : known) + ")");
+        throw std::invalid_argument("unknown debug command \"" + std::string(name) +
+                                    "\" (known: " + (known.empty() ? "none" : known) + ")");
     }
     std::function<void()> run = it->second.run;  // the command may remove itself
     run();

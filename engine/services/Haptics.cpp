@@ -12,7 +12,8 @@ void RumbleHaptics::Play(HapticImpact impact) {
     std::uint16_t strength = 0x4000;
     std::uint32_t milliseconds = 20;
     switch (impact) {
-        case HapticImpact::Light: break;
+        case HapticImpact::Light:
+            break;
         case HapticImpact::Medium:
             strength = 0x9000;
             milliseconds = 35;

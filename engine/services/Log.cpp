@@ -13,7 +13,7 @@ namespace {
 class ListenerSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
-        const LogLevel level = msg.level >= spdlog::level::err ? LogLevel::Error
+        const LogLevel level = msg.level >= spdlog::level::err    ? LogLevel::Error
                                : msg.level == spdlog::level::warn ? LogLevel::Warning
                                                                   : LogLevel::Info;
         Log::OnLine().Raise(LogLine{level, std::string_view(msg.payload.data(), msg.payload.size())});
@@ -23,15 +23,19 @@ protected:
 
 spdlog::level::level_enum ToSpdlog(LogLevel level) {
     switch (level) {
-        case LogLevel::Warning: return spdlog::level::warn;
-        case LogLevel::Error: return spdlog::level::err;
-        case LogLevel::Info: break;
+        case LogLevel::Warning:
+            return spdlog::level::warn;
+        case LogLevel::Error:
+            return spdlog::level::err;
+        case LogLevel::Info:
+            break;
     }
     return spdlog::level::info;
 }
 
 struct LogState {
-    std::shared_ptr<spdlog::sinks::stderr_color_sink_st> console = std::make_shared<spdlog::sinks::stderr_color_sink_st>();
+    std::shared_ptr<spdlog::sinks::stderr_color_sink_st> console =
+        std::make_shared<spdlog::sinks::stderr_color_sink_st>();
     std::shared_ptr<ListenerSink> listeners = std::make_shared<ListenerSink>();
     spdlog::logger logger{"velkor", {console, listeners}};
     Event<const LogLine&> onLine;
@@ -54,9 +58,12 @@ LogState& State() {
 
 std::string_view LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Warning: return "Warning";
-        case LogLevel::Error: return "Error";
-        case LogLevel::Info: break;
+        case LogLevel::Warning:
+            return "Warning";
+        case LogLevel::Error:
+            return "Error";
+        case LogLevel::Info:
+            break;
     }
     return "Info";
 }
@@ -80,8 +87,9 @@ void MuteConsole(bool mute) {
 }  // namespace Log
 
 LogCapture::LogCapture(bool muteConsole) : m_muted(muteConsole) {
-    m_connection = Log::OnLine().SubscribeScoped(
-        [this](const LogLine& line) { m_lines.push_back({line.level, std::string(line.text)}); });
+    m_connection = Log::OnLine().SubscribeScoped([this](const LogLine& line) {
+        m_lines.push_back({line.level, std::string(line.text)});
+    });
     if (m_muted) Log::MuteConsole(true);
 }
 

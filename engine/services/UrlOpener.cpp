@@ -54,7 +54,8 @@ void SystemUrlOpener::Open(std::string_view url) {
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-    if (error != 0) throw std::runtime_error("could not start " + m_program + " to open " + argument + ": " + std::strerror(error));
+    if (error != 0)
+        throw std::runtime_error("could not start " + m_program + " to open " + argument + ": " + std::strerror(error));
     m_running.push_back(pid);
 }
 

@@ -6,9 +6,10 @@
 /// names the address. The browser is started without a shell: the address reaches the opener
 /// program as one argument, so nothing in it can run a command.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace Engine {

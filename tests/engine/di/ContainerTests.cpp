@@ -53,7 +53,9 @@ TEST(Container, SharedIsOnePerContainerAndPerRequestAsksTheSourceEveryTime) {
 struct Recorded {
     std::vector<std::string>* log;
     std::string name;
-    Recorded(std::vector<std::string>& l, std::string n) : log(&l), name(std::move(n)) { log->push_back("make " + name); }
+    Recorded(std::vector<std::string>& l, std::string n) : log(&l), name(std::move(n)) {
+        log->push_back("make " + name);
+    }
 };
 
 TEST(Container, EagerObjectsAreMadeWhenWiredInBindingOrderAndTheRestOnFirstRequest) {

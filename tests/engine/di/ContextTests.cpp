@@ -225,6 +225,19 @@ TEST_F(ContextTest, TheProjectContextLivesInThePersistentSceneWithObjectsMadeFro
     EXPECT_THROW(contexts.InstallProject(), InvalidOperation);
 }
 
+TEST_F(ContextTest, ACopyOfAProjectContextTemplateInstallsTheProject) {
+    GameObject& projectTemplate = world.CreateObjectInScene("ProjectContext", nullptr);
+    auto& project = projectTemplate.AddComponent<ProjectContext>();
+    project.Installers.emplace_back(&AddInstaller(projectTemplate, "project"));
+    AddRecorder(projectTemplate, "projectObject");
+
+    GameObject& copy = world.Instantiate(projectTemplate);
+    EXPECT_EQ(copy.GetScene(), &world.PersistentScene());
+    EXPECT_TRUE(copy.ActiveInHierarchy());
+    EXPECT_EQ(contexts.Project().Resolve<Marker>().name, "project");
+    EXPECT_EQ(log, (Log{"projectObject injected by project", "projectObject.Awake"}));
+}
+
 struct Controller : Cloneable<Controller> {
     Log* log = nullptr;
     void Construct(Marker& marker, Log& l) {

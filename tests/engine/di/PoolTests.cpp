@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +30,7 @@ using PooledFactory = Factory<Pooled, Listener*>;
 class PooledPool;
 
 /// Logs its hooks with whether its object is active at that moment.
-class Pooled : public Cloneable<Pooled>, public IInitializable {
+class Pooled : public Cloneable<Pooled>, public IInitializable, public IDisposable {
 public:
     Log* log = nullptr;
     Stats* stats = nullptr;
@@ -48,7 +49,12 @@ public:
     void OnEnable() override { Add("OnEnable"); }
     void OnDisable() override { Add("OnDisable"); }
     void OnSpawned(Listener* l, PooledPool* p);
-    void OnDespawned() { Add("OnDespawned"); }
+    void OnDespawned() {
+        Add("OnDespawned");
+        pool = nullptr;
+    }
+    /// Back to its pool when its container is torn down, as a zombie does.
+    void Dispose() override;
 
 private:
     void Add(const std::string& hook) {
@@ -63,6 +69,10 @@ public:
 protected:
     void OnSpawned(Pooled& value, Listener* listener) override { value.OnSpawned(listener, this); }
 };
+
+void Pooled::Dispose() {
+    if (pool) pool->Despawn(*this);
+}
 
 void Pooled::OnSpawned(Listener* l, PooledPool* p) {
     listener = l;
@@ -101,13 +111,12 @@ struct PoolTest : ::testing::Test {
             int size = 0;
             void InstallBindings(Container& c) override {
                 c.Bind<Log>().FromInstance(test->log);
-                c.Bind<PooledFactory>().FromPool<PooledPool>(
-                    size, PooledObjectsFromTemplate<Pooled>(
-                              [t = test]() -> const GameObject& {
-                                  ++t->templatesAsked;
-                                  return *t->zombieTemplate;
-                              },
-                              "Zombies", InstallPooled));
+                c.Bind<PooledFactory>().FromPool<PooledPool>(size, PooledObjectsFromTemplate<Pooled>(
+                                                                       [t = test]() -> const GameObject& {
+                                                                           ++t->templatesAsked;
+                                                                           return *t->zombieTemplate;
+                                                                       },
+                                                                       "Zombies", InstallPooled));
             }
         };
         GameObject& context = world.CreateObjectInScene("Context", scene);
@@ -218,6 +227,16 @@ TEST_F(PoolTest, AnObjectDespawnedInsideItsSpawnHookIsBackInThePool) {
     EXPECT_FALSE(dead.GetGameObject().ActiveSelf());
     dead.dieOnSpawn = false;
     EXPECT_EQ(&factory.Create(nullptr), &dead);
+}
+
+TEST_F(PoolTest, SpawnedObjectsGoBackToTheirPoolWhenTheSceneUnloads) {
+    PooledFactory& factory = Level(1);
+    factory.Create(nullptr);
+    factory.Create(nullptr);
+    world.Step(0.01f);
+    log.clear();
+    world.UnloadScene(*scene);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "OnDespawned (active)"), 2) << "each spawned one, once";
 }
 
 }  // namespace
