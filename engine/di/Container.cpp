@@ -22,7 +22,9 @@ bool Matches(const Internal::Binding& binding, const TypeInfo& contract, std::st
 Container::Container(std::string name, Container* parent, Place place)
     : m_name(std::move(name)), m_parent(parent), m_place(place), m_contextObject(place.object) {
     if (m_parent) {
-        ENGINE_ASSERT(!m_parent->IsDisposed(), "container \"" + m_name + "\" made below a torn-down container");
+        if (m_parent->IsDisposed())
+            throw InvalidOperation("container \"" + m_name + "\" cannot be made below torn-down container \"" +
+                                   m_parent->m_name + "\"");
         if (!m_place.world) m_place.world = m_parent->m_place.world;
         if (s_walking == 0) std::erase(m_parent->m_children, nullptr);
         m_parent->m_children.push_back(this);
