@@ -32,8 +32,8 @@
 
 namespace Engine::DI {
 
-/// Makes (or hands out) a `TValue` for `TArgs`. What is bound in a container and injected where
-/// the spec asks for a factory.
+/// Makes (or hands out) a `TValue` for `TArgs`: what is bound in a container, and injected into
+/// whoever requests objects of that kind (a spawner asks the zombie factory).
 template <class TValue, class... TArgs>
 class Factory {
 public:
@@ -132,7 +132,6 @@ private:
         TValue* value;
         Ref<Object> guard;
         bool spawned = false;
-        bool dead = false;
     };
 
     static bool Alive(const Item& item) {
@@ -153,7 +152,7 @@ private:
         if constexpr (kComponents) {
             if (value.GetGameObject().ActiveSelf()) value.GetGameObject().SetActive(false);
         }
-        Item item{&value, {}, false, false};
+        Item item{&value, {}, false};
         if constexpr (kComponents) item.guard = Ref<Object>(&value);
         m_items.push_back(item);
         const std::size_t index = m_items.size() - 1;
@@ -169,7 +168,6 @@ private:
             m_waiting.pop_back();
             if (Alive(m_items[index])) return index;
             // Destroyed while it waited (its scene went, or someone destroyed it): forget it.
-            m_items[index].dead = true;
             m_index.erase(m_items[index].value);
             ++m_dead;
         }
