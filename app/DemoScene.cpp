@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/services/DebugCommands.h"
 #include "engine/trace/Trace.h"
 #include "engine/visual/Camera.h"
 #include "engine/visual/CameraRig.h"
@@ -80,6 +81,52 @@ private:
 };
 
 GameObject& Shape(World& world, const char* name, PrimitiveType mesh, const Vector3& position, const Vector3& scale,
+                  const Color& color);
+
+/// The demo's debug commands, offered while it is enabled: "SpawnBox" drops a box of a random
+/// colour somewhere on the floor, "ToggleSpin" stops or starts the blue box.
+class DemoCommands final : public Cloneable<DemoCommands> {
+public:
+    std::string TypeName() const override { return "DemoCommands"; }
+    Ref<GameObject> SpinTarget;  ///< the object whose Spinner "ToggleSpin" switches
+
+    DemoCommands() = default;
+    DemoCommands(const DemoCommands& other) : Cloneable(other), SpinTarget(other.SpinTarget) {}
+
+    void OnEnable() override {
+        DebugCommands& commands = GetWorld().Module<DebugCommands>();
+        m_spawn = commands.Add("SpawnBox", [this] { SpawnBox(); });
+        m_spin = commands.Add("ToggleSpin", [this] { ToggleSpin(); });
+    }
+    void OnDisable() override {
+        m_spawn.Disconnect();
+        m_spin.Disconnect();
+    }
+
+private:
+    void SpawnBox() {
+        World& world = GetWorld();
+        Random& random = world.GetRandom();
+        const Vector3 at(random.Range(-8.0f, 8.0f), 0.5f, random.Range(-4.0f, 10.0f));
+        const Color color{random.Value(), random.Value(), random.Value(), 1.0f};
+        GameObject& box = Shape(world, "Spawned Box", PrimitiveType::Cube, at, {1, 1, 1}, color);
+        world.Module<Trace>().Write(
+            "demo.spawn",
+            {{"name", box.Name()}, {"position", {at.x, at.y, at.z}}, {"color", {color.r, color.g, color.b}}});
+    }
+    void ToggleSpin() {
+        if (!SpinTarget) return;
+        auto* spinner = SpinTarget->GetComponent<Spinner>();
+        if (!spinner) return;
+        spinner->SetEnabled(!spinner->Enabled());
+        GetWorld().Module<Trace>().Write("demo.spin", {{"enabled", spinner->Enabled()}});
+    }
+
+    ScopedConnection m_spawn;
+    ScopedConnection m_spin;
+};
+
+GameObject& Shape(World& world, const char* name, PrimitiveType mesh, const Vector3& position, const Vector3& scale,
                   const Color& color) {
     GameObject& go = world.CreateObject(name);
     go.GetTransform().SetPosition(position);
@@ -92,7 +139,7 @@ GameObject& Shape(World& world, const char* name, PrimitiveType mesh, const Vect
 
 }  // namespace
 
-Scene& BuildDemoScene(World& world, CommandRegistry& commands) {
+Scene& BuildDemoScene(World& world) {
     Scene& scene = world.CreateScene("Demo", "", -1);
     world.SetActiveScene(scene);
     Trace& trace = world.Module<Trace>();
@@ -116,8 +163,9 @@ Scene& BuildDemoScene(World& world, CommandRegistry& commands) {
     Shape(world, "Floor", PrimitiveType::Plane, {0, 0, 0}, {3, 1, 3}, {0.46f, 0.48f, 0.5f, 1});
     Shape(world, "Red Box", PrimitiveType::Cube, {-3.0f, 0.75f, 0.5f}, {1.5f, 1.5f, 1.5f}, ToColor(DemoColors::kRed));
     Shape(world, "Green Box", PrimitiveType::Cube, {0.0f, 1.0f, 3.0f}, {2, 2, 2}, ToColor(DemoColors::kGreen));
-    Shape(world, "Blue Box", PrimitiveType::Cube, {3.0f, 0.75f, 0.5f}, {1.5f, 1.5f, 1.5f}, ToColor(DemoColors::kBlue))
-        .AddComponent<Spinner>();
+    GameObject& blueBox =
+        Shape(world, "Blue Box", PrimitiveType::Cube, {3.0f, 0.75f, 0.5f}, {1.5f, 1.5f, 1.5f}, ToColor(DemoColors::kBlue));
+    blueBox.AddComponent<Spinner>();
     Shape(world, "Yellow Ball", PrimitiveType::Sphere, {-1.2f, 0.6f, -2.5f}, {1.2f, 1.2f, 1.2f},
           ToColor(DemoColors::kYellow));
     Shape(world, "Orange Capsule", PrimitiveType::Capsule, {1.5f, 1.0f, -2.0f}, {0.8f, 1, 0.8f},
@@ -139,25 +187,11 @@ Scene& BuildDemoScene(World& world, CommandRegistry& commands) {
     s.maxParticles = 400;
     s.worldSpace = true;
 
+    world.CreateObject("Debug Commands").AddComponent<DemoCommands>().SpinTarget = Ref<GameObject>(&blueBox);
+
     world.ActivateScene(scene);
     trace.Write("scene.activate", {{"name", scene.Name()}, {"buildIndex", scene.BuildIndex()}});
 
-    Ref<GameObject> spinnerObject = world.Find("Blue Box");
-    commands.Register("ToggleSpin", [&world, spinnerObject] {
-        if (!spinnerObject) return;
-        auto* spinner = spinnerObject->GetComponent<Spinner>();
-        spinner->SetEnabled(!spinner->Enabled());
-        world.Module<Trace>().Write("demo.spin", {{"enabled", spinner->Enabled()}});
-    });
-    commands.Register("SpawnBox", [&world] {
-        Random& random = world.GetRandom();
-        const Vector3 at(random.Range(-8.0f, 8.0f), 0.5f, random.Range(-4.0f, 10.0f));
-        const Color color{random.Value(), random.Value(), random.Value(), 1.0f};
-        GameObject& box = Shape(world, "Spawned Box", PrimitiveType::Cube, at, {1, 1, 1}, color);
-        world.Module<Trace>().Write(
-            "demo.spawn",
-            {{"name", box.Name()}, {"position", {at.x, at.y, at.z}}, {"color", {color.r, color.g, color.b}}});
-    });
     return scene;
 }
 

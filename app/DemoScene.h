@@ -3,14 +3,13 @@
 // a fountain of particles and a camera rig that flies with the movement axes and looks with the
 // mouse (H locks the cursor), the right stick or a finger.
 
-#include "app/CommandRegistry.h"
 #include "engine/core/World.h"
 
 namespace Velkor::App {
 
-/// Builds and activates the scene (traced as "scene.load" and "scene.activate"), and registers
-/// its debug commands "SpawnBox" and "ToggleSpin".
-Engine::Scene& BuildDemoScene(Engine::World& world, CommandRegistry& commands);
+/// Builds and activates the scene (traced as "scene.load" and "scene.activate"). While it lives,
+/// the world's `DebugCommands` offer "SpawnBox" and "ToggleSpin".
+Engine::Scene& BuildDemoScene(Engine::World& world);
 
 /// The colours of the demo's shapes, so that a screenshot can be checked for them.
 struct DemoColors {

@@ -2,19 +2,33 @@
 // What `velkor run` and `velkor play` are asked to do; every field has the command's default.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace Engine::DI {
+class ProjectContext;
+}
+
 namespace Velkor::App {
+
+/// Adds the game's installers to the project context of a run: asset installers (which must
+/// outlive the run) and component installers on the context's object. Called once per run, after
+/// the platform services' installer was put first and before the project container is installed
+/// and wired; the context's object is held inactive meanwhile, so components added to it are
+/// injected before they wake. Every installer can request the platform services (see
+/// ProjectServices.h). May throw: the run then stops with the error.
+using ProjectInstallers = std::function<void(Engine::DI::ProjectContext&)>;
 
 struct CommonOptions {
     std::string scene;       ///< --scene PATH|INDEX (not available yet)
-    std::string store;       ///< --store FILE (not available yet)
+    std::string store;       ///< --store FILE; empty: the store in the user's data folder
     std::string trace;       ///< --trace FILE; empty: no trace file
     std::string contentDir;  ///< --content DIR; empty: the built-in default
     bool phone = false;      ///< --phone: run as on a phone ("inside the editor" is false)
     std::uint64_t seed = 1;  ///< --seed N
+    ProjectInstallers projectInstallers;  ///< the game's project installers (none yet)
 };
 
 struct RunOptions : CommonOptions {

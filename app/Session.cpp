@@ -1,18 +1,26 @@
 #include "app/Session.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 
-#include "app/CommandRegistry.h"
 #include "app/DemoScene.h"
+#include "app/ProjectServices.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/platform/QuitSignals.h"
 #include "engine/render/Window.h"
+#include "engine/services/DebugCommands.h"
+#include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "engine/visual/Camera.h"
 #include "engine/visual/ParticleSystem.h"
@@ -28,19 +36,68 @@ std::string ContentDir(const CommonOptions& options) {
     return options.contentDir.empty() ? std::string(VELKOR_CONTENT_DIR) : options.contentDir;
 }
 
-/// What every run shares: the world, its trace, its input axes, the scene and the commands.
+/// The reason a run ends with when SIGTERM or SIGINT asked it to quit.
+constexpr const char* kSignalReason = "signal";
+
+const char* SignalName(int signal) {
+    if (signal == SIGTERM) return "SIGTERM";
+    if (signal == SIGINT) return "SIGINT";
+    return "unknown";
+}
+
+/// SIGTERM and SIGINT ask the run to quit while this lives. Made after SDL started (a window),
+/// whose own handlers it would otherwise lose to.
+class QuitSignalScope {
+public:
+    QuitSignalScope() {
+        ClearQuitSignal();
+        InstallQuitSignalHandlers();
+    }
+    ~QuitSignalScope() {
+        RemoveQuitSignalHandlers();
+        ClearQuitSignal();
+    }
+    QuitSignalScope(const QuitSignalScope&) = delete;
+    QuitSignalScope& operator=(const QuitSignalScope&) = delete;
+};
+
+/// Whether the loop goes on; a quit signal becomes a quit request, as closing the window does.
+bool KeepRunning(World& world) {
+    if (QuitSignalReceived()) world.RequestQuit();
+    return !world.QuitRequested();
+}
+
+/// What every run shares: the world, its trace, its input axes, the services and the scene.
 struct Session {
+    // Before the world, so that they outlive it: the project container holds them by address, and
+    // the save points at quit and the disposables at teardown may still use the store.
+    std::unique_ptr<ProjectServices> services;
     World world;
-    CommandRegistry commands;
     std::unique_ptr<InputScriptPlayer> script;
     std::string scriptPath;
+    std::optional<QuitSignalScope> quitSignals;
+    // What the trace hears from the services; dropped before the world (and its trace) go, so the
+    // trace ends with the quit and what the save points did.
+    ScopedConnection logLines;
+    ScopedConnection analyticsEvents;
+    ScopedConnection storeSaves;
 
     /// A window, when there is one, has sized the screen already.
     bool Prepare(const CommonOptions& options, const char* mode, nlohmann::json extra, bool windowed,
                  std::ostream& err) {
+        quitSignals.emplace();
         world.GetRandom().Seed(options.seed);
         // Headless, a phone is a 1080p screen held sideways, a desktop a 720p window.
         if (options.phone && !windowed) world.Module<Screen>().SetSize(1920, 1080);
+
+        // The store first: one that is refused stops the run before anything is written.
+        auto store = options.store.empty() ? PreferenceStore::OpenDefault() : PreferenceStore::Open(options.store);
+        if (!store) {
+            err << "velkor: " << store.Error() << "\n";
+            return false;
+        }
+        services = std::make_unique<ProjectServices>(std::move(store).Value(), !options.phone, windowed);
+
         Trace& trace = world.Module<Trace>();
         if (!options.trace.empty()) {
             std::string error;
@@ -49,10 +106,12 @@ struct Session {
                 return false;
             }
         }
+        ConnectTrace(trace);
         nlohmann::json start{{"mode", mode},
                              {"seed", options.seed},
                              {"insideEditor", !options.phone},
-                             {"screen", {world.Module<Screen>().Width(), world.Module<Screen>().Height()}}};
+                             {"screen", {world.Module<Screen>().Width(), world.Module<Screen>().Height()}},
+                             {"store", services->Store().Path().string()}};
         start.update(extra);
         trace.Write("run.start", start);
 
@@ -63,10 +122,12 @@ struct Session {
                    "scene\n";
             trace.Write("run.unavailable", {{"option", "--scene"}, {"value", options.scene}});
         }
-        if (!options.store.empty()) {
-            err << "velkor: --store " << options.store
-                << " is not available yet (there is no preference store in this build); nothing is saved\n";
-            trace.Write("run.unavailable", {{"option", "--store"}, {"value", options.store}});
+
+        try {
+            InstallProjectContext(world, *services, options.projectInstallers);
+        } catch (const std::exception& e) {
+            err << "velkor: cannot set up the project container: " << e.what() << "\n";
+            return false;
         }
 
         const std::string axesPath = ContentDir(options) + "/input/InputAxes.json";
@@ -77,12 +138,40 @@ struct Session {
             return false;
         }
         world.Module<Input>().SetAxes(std::move(*axes));
-        BuildDemoScene(world, commands);
+        BuildDemoScene(world);
         return true;
     }
 
+    /// Every debug-log line, analytics event and store save goes to the trace as it happens.
+    void ConnectTrace(Trace& trace) {
+        logLines = Log::OnLine().SubscribeScoped([&trace](const LogLine& line) {
+            trace.Write("log", {{"level", LogLevelName(line.level)}, {"text", std::string(line.text)}});
+        });
+        analyticsEvents = services->Analytics().OnEvent.SubscribeScoped([&trace](const AnalyticsEvent& event) {
+            // The analytics' own JSON form, with its "analytics" key as the trace's "event".
+            nlohmann::json fields = nlohmann::json::parse(ToJsonLine(event));
+            fields["event"] = std::move(fields["analytics"]);
+            fields.erase("analytics");
+            trace.Write("analytics", fields);
+        });
+        storeSaves = services->Store().OnSaved.SubscribeScoped([&trace](const PreferenceSave& save) {
+            trace.Write("store.save", {{"keys", save.written}, {"deleted", save.deleted}});
+        });
+    }
+
+    /// For scripts and the overlay: false for an unknown name; a command that fails is logged
+    /// (and so traced) and the run goes on.
     DebugCommandRunner Runner() {
-        return [this](std::string_view name) { return commands.Run(name); };
+        return [this](std::string_view name) {
+            DebugCommands& commands = world.Module<DebugCommands>();
+            if (!commands.Has(name)) return false;
+            try {
+                commands.Run(name);
+            } catch (const std::exception& e) {
+                Log::Error("debug command \"" + std::string(name) + "\" failed: " + e.what());
+            }
+            return true;
+        };
     }
 
     bool LoadScript(const std::string& path, std::ostream& err) {
@@ -99,25 +188,35 @@ struct Session {
         return true;
     }
 
+    /// Runs the --command names in order; every name is checked before any runs.
     bool RunCommands(const std::vector<std::string>& names, std::ostream& err) {
+        DebugCommands& commands = world.Module<DebugCommands>();
         for (const std::string& name : names)
             if (!commands.Has(name)) {
                 std::string known;
                 for (const std::string& n : commands.Names()) known += (known.empty() ? "" : ", ") + n;
-                err << "velkor: --command " << name << ": there is no debug command of that name (there are: " << known
-                    << ")\n";
+                err << "velkor: --command " << name << ": there is no debug command of that name (there are: "
+                    << (known.empty() ? "none" : known) << ")\n";
                 return false;
             }
         for (const std::string& name : names) {
             world.Module<Trace>().Write("command", {{"name", name}});
-            commands.Run(name);
+            try {
+                commands.Run(name);
+            } catch (const std::exception& e) {
+                err << "velkor: --command " << name << ": " << e.what() << "\n";
+                return false;
+            }
         }
         return true;
     }
 
-    /// Ends the run: the reason, then quit delivered to every component (both traced).
+    /// Ends the run: the reason, then quit delivered to every component (both traced). The store
+    /// is not saved here: that is the save points' work, during the quit.
     void Finish(const std::string& reason, std::int64_t frames) {
-        world.Module<Trace>().Write("run.end", {{"reason", reason}, {"frames", frames}});
+        nlohmann::json fields{{"reason", reason}, {"frames", frames}};
+        if (reason == kSignalReason) fields["signal"] = SignalName(QuitSignalNumber());
+        world.Module<Trace>().Write("run.end", fields);
         world.Quit();
     }
 
@@ -146,13 +245,17 @@ struct Session {
             out << "  script:  " << scriptPath
                 << (script->Finished() ? " (every step run)\n" : " (steps left unrun)\n");
         }
+        out << "  store:   " << services->Store().Path().string() << "\n";
         out << "  trace:   " << trace.Total() << " events";
         if (!traceFile.empty()) out << ", written to " << traceFile;
-        out << "\n  quit:    " << reason << "; application quit delivered\n";
+        out << "\n  quit:    " << reason;
+        if (reason == kSignalReason) out << " (" << SignalName(QuitSignalNumber()) << ")";
+        out << "; application quit delivered\n";
     }
 };
 
 std::string EndReason(const World& world, bool closed, const char* limit) {
+    if (QuitSignalReceived()) return kSignalReason;
     if (closed) return "the window was closed";
     if (world.QuitRequested()) return "quit was requested";
     return limit;
@@ -163,7 +266,7 @@ int RunLoop(Session& session, const RunOptions& options, std::ostream& out) {
     const std::int64_t frames = FramesToRun(options);
     const auto dt = static_cast<float>(options.dt);
     std::int64_t run = 0;
-    while (run < frames && !world.QuitRequested()) {
+    while (run < frames && KeepRunning(world)) {
         world.Step(dt);
         ++run;
     }
@@ -193,7 +296,9 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     settings.mouseAsTouch = options.phone;
     settings.showOverlay = !screenshot;
 
-    // The window decides the screen size, so it opens before the scene is built.
+    // The window decides the screen size, so it opens before the scene is built. SIGTERM and
+    // SIGINT are the session's (it quits through its save points), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     auto session = std::make_unique<Session>();
     std::string error;
     std::unique_ptr<Window> window = Window::Open(session->world, settings, error);
@@ -211,12 +316,13 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     const nlohmann::json extra{{"window", window->Description()}};
     if (!session->Prepare(options, "play", extra, true, err)) return kExitBadInput;
-    window->SetOverlaySeams({[&session] { return session->commands.Names(); }, session->Runner()});
+    window->SetOverlaySeams(
+        {[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
     World& world = session->world;
 
     if (screenshot) {
         const std::int64_t frames = options.frames > 0 ? options.frames : 1;
-        for (std::int64_t i = 1; i <= frames && !world.QuitRequested(); ++i) {
+        for (std::int64_t i = 1; i <= frames && KeepRunning(world); ++i) {
             if (i == frames) window->RequestCapture();
             world.Step(1.0f / 60.0f);
         }
@@ -237,7 +343,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // Real time, but never more than a tenth of a second per frame: a stall is not a leap.
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
-    while (!world.QuitRequested()) {
+    while (KeepRunning(world)) {
         if (window->Suspended()) {
             window->WaitWhileSuspended(100);
             last = Clock::now();

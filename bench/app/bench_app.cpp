@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/CommandRegistry.h"
 #include "app/DemoScene.h"
 #include "bench/AllocCounter.h"
 #include "engine/core/GameObject.h"
@@ -33,9 +32,8 @@ void SetUpInput(World& world) {
 
 void DemoFrame(benchmark::State& state) {
     World world;
-    Velkor::App::CommandRegistry commands;
     SetUpInput(world);
-    Velkor::App::BuildDemoScene(world, commands);
+    Velkor::App::BuildDemoScene(world);
     for (int i = 0; i < 240; ++i) world.Step(1.0f / 60.0f);  // particles reach their steady count
     const std::uint64_t before = Bench::AllocationCount();
     std::int64_t frames = 0;

@@ -1,12 +1,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "app/Options.h"
 #include "app/Session.h"
+#include "engine/di/Contexts.h"
+#include "engine/services/AdMediation.h"
+#include "engine/services/Analytics.h"
+#include "engine/services/DebugCommands.h"
+#include "engine/services/DeviceFacts.h"
+#include "engine/services/Haptics.h"
+#include "engine/services/Log.h"
+#include "engine/services/UrlOpener.h"
+#include "engine/store/PreferenceStore.h"
 
 using namespace Velkor::App;
 
@@ -78,10 +90,12 @@ struct Outcome {
     std::string out, err, tracePath;
 };
 
+// Every run of a test shares one store file in the temporary folder, never the user's.
 Outcome RunWith(RunOptions options, const std::string& name) {
     Outcome r;
     r.tracePath = TempFile(name + ".jsonl");
     options.trace = r.tracePath;
+    if (options.store.empty()) options.store = TempFile("preferences.sqlite");
     std::ostringstream out, err;
     r.code = RunHeadless(options, out, err);
     r.out = out.str();
@@ -137,7 +151,18 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
          [](RunOptions& o) {
              o.commands = {"SpawnBox", "Explode"};
          },
-         "--command Explode: there is no debug command of that name (there are: ToggleSpin, SpawnBox)"},
+         "--command Explode: there is no debug command of that name (there are: SpawnBox, ToggleSpin)"},
+        {"failing command",
+         [](RunOptions& o) {
+             // The connection lives as long as the options, which outlive the run.
+             auto keep = std::make_shared<Engine::ScopedConnection>();
+             o.projectInstallers = [keep](Engine::DI::ProjectContext& context) {
+                 *keep = context.GetWorld().Module<Engine::DebugCommands>().Add(
+                     "AddMoney", [] { throw std::runtime_error("the money item is missing"); });
+             };
+             o.commands = {"AddMoney"};
+         },
+         "--command AddMoney: the money item is missing"},
         {"missing content", [](RunOptions& o) { o.contentDir = "no/content"; }, "no/content/input/InputAxes.json"},
     };
     for (const Case& c : cases) {
@@ -153,18 +178,138 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
 TEST(Session, OptionsWithoutAModuleYetAreReportedNotIgnored) {
     RunOptions options;
     options.frames = 1;
-    options.store = "my.store";
     options.scene = "2";
     options.phone = true;
     const Outcome r = RunWith(options, "unavailable");
     ASSERT_EQ(r.code, kExitOk);
-    EXPECT_NE(r.err.find("--store my.store is not available yet"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--scene 2 is not available yet"), std::string::npos) << r.err;
     const auto lines = ReadTrace(r.tracePath);
     EXPECT_EQ(lines[0]["insideEditor"], false);
     int unavailable = 0;
     for (const auto& line : lines) unavailable += line["kind"] == "run.unavailable" ? 1 : 0;
-    EXPECT_EQ(unavailable, 2);
+    EXPECT_EQ(unavailable, 1);
+}
+
+// A file's bytes; a folder has none of its own.
+std::string Bytes(const std::string& path) {
+    if (std::filesystem::is_directory(path)) return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Session, AStoreThatCannotBeOpenedStopsTheRunAndIsLeftAsItWas) {
+    const std::string text = Write("notes.txt", "not a preference store\n");
+    const std::string folder = TempFile("folder");
+    std::filesystem::create_directories(folder);
+    for (const std::string& store : {text, folder}) {
+        const std::string before = Bytes(store);
+        RunOptions options;
+        options.frames = 1;
+        options.store = store;
+        const Outcome r = RunWith(options, "refused");
+        EXPECT_EQ(r.code, kExitBadInput) << store;
+        EXPECT_NE(r.err.find("cannot open the preference store \"" + store + "\""), std::string::npos) << r.err;
+        EXPECT_EQ(Bytes(store), before) << store;
+        EXPECT_FALSE(std::filesystem::exists(r.tracePath)) << "nothing is written for a run that cannot start";
+    }
+    EXPECT_EQ(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+}
+
+// A project installer as the game's will be: it asks for every platform service, offers a
+// debug command, and has a save point at quit that logs, sends an analytics event and saves.
+struct SavePointInstaller final : Engine::Cloneable<SavePointInstaller>, Engine::DI::Installer {
+    struct Seen {
+        bool installed = false;
+        bool insideEditor = true;
+        std::string storePath;
+    };
+    Seen* seen = nullptr;
+    Engine::IAnalytics* analytics = nullptr;
+    Engine::PreferenceStore* store = nullptr;
+    Engine::DebugCommands* commands = nullptr;
+    Engine::ScopedConnection addMoney;
+
+    SavePointInstaller() = default;
+    SavePointInstaller(const SavePointInstaller& other) : Cloneable(other), seen(other.seen) {}
+
+    void Construct(Engine::IAnalytics& a, Engine::PreferenceStore& s, Engine::DebugCommands& c,
+                   Engine::IDeviceFacts& facts, Engine::IAdMediation&, Engine::IHaptics&, Engine::IUrlOpener&) {
+        analytics = &a;
+        store = &s;
+        commands = &c;
+        seen->insideEditor = facts.IsInsideEditor();
+        seen->storePath = s.Path().string();
+    }
+    static inline const Engine::DI::Injectable<SavePointInstaller> Injection{&SavePointInstaller::Construct};
+
+    void InstallBindings(Engine::DI::Container&) override { seen->installed = true; }
+    void Awake() override {
+        addMoney = commands->Add("AddMoney", [this] {
+            store->SetInt("Money", store->GetInt("Money") + 10);
+            Engine::Log::Info("money: " + std::to_string(store->GetInt("Money")));
+        });
+    }
+    void OnApplicationQuit() override {
+        analytics->DesignEvent("Demo:Quit");
+        store->SetString("PlayerLeveling", "{}");
+        store->DeleteKey("Old");
+        store->Save();
+    }
+};
+
+TEST(Session, GameInstallersGetThePlatformServicesAndTheTraceHearsTheirLogAnalyticsAndSaves) {
+    const std::string storePath = TempFile("game.sqlite");
+    {
+        auto store = Engine::PreferenceStore::Open(storePath);
+        ASSERT_TRUE(store) << store.Error();
+        store->SetInt("Old", 1);
+        ASSERT_TRUE(store->Save().Ok());
+    }
+    SavePointInstaller::Seen seen;
+    RunOptions options;
+    options.frames = 3;
+    options.phone = true;
+    options.store = storePath;
+    options.commands = {"AddMoney", "AddMoney"};
+    options.projectInstallers = [&seen](Engine::DI::ProjectContext& context) {
+        auto& installer = context.GetGameObject().AddComponent<SavePointInstaller>();
+        installer.seen = &seen;
+        context.Installers.emplace_back(&installer);
+    };
+    const Engine::LogCapture quiet;
+    const Outcome r = RunWith(options, "game");
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_TRUE(seen.installed);
+    EXPECT_FALSE(seen.insideEditor);
+    EXPECT_EQ(seen.storePath, storePath);
+
+    std::vector<nlohmann::json> tail;
+    for (auto& line : ReadTrace(r.tracePath)) {
+        EXPECT_EQ(line["frame"].is_number_integer(), true);
+        if (line["kind"] == "command" || tail.size() > 0) {
+            line.erase("frame");
+            line.erase("time");
+            tail.push_back(line);
+        }
+    }
+    const std::vector<nlohmann::json> expected{
+        {{"kind", "command"}, {"name", "AddMoney"}},
+        {{"kind", "log"}, {"level", "Info"}, {"text", "money: 10"}},
+        {{"kind", "command"}, {"name", "AddMoney"}},
+        {{"kind", "log"}, {"level", "Info"}, {"text", "money: 20"}},
+        {{"kind", "run.end"}, {"reason", "the frame count was reached"}, {"frames", 3}},
+        {{"kind", "app.quit"}},
+        {{"kind", "analytics"}, {"event", "design"}, {"names", {"Demo:Quit"}}},
+        {{"kind", "store.save"}, {"keys", {"Money", "PlayerLeveling"}}, {"deleted", {"Old"}}},
+    };
+    EXPECT_EQ(tail, expected);
+
+    // The save point wrote the file the run was given.
+    auto store = Engine::PreferenceStore::Open(storePath);
+    ASSERT_TRUE(store) << store.Error();
+    EXPECT_EQ(store->GetInt("Money"), 20);
+    EXPECT_EQ(store->GetString("PlayerLeveling"), "{}");
+    EXPECT_FALSE(store->HasKey("Old"));
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stb_image.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -20,6 +28,9 @@ std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A store of the test's own: a run must never touch the user's data folder.
+std::string Store() { return "--store \"" + Temp("preferences.sqlite") + "\" "; }
 
 // Runs the executable with `arguments`; the exit code, stdout and stderr.
 struct Result {
@@ -42,7 +53,8 @@ TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
         {"frame": 45, "do": "fingerDown", "finger": 0, "position": [640, 360]},
         {"frame": 46, "do": "fingerMove", "finger": 0, "position": [700, 300]},
         {"frame": 47, "do": "fingerUp", "finger": 0}]})";
-    const std::string args = "run --script \"" + script + "\" --seconds 1 --dt 1/60 --seed 3 --summary --trace ";
+    const std::string args =
+        "run " + Store() + "--command ToggleSpin --script \"" + script + "\" --seconds 1 --dt 1/60 --seed 3 --summary --trace ";
     const Result a = Velkor(args + "\"" + Temp("a.jsonl") + "\"");
     const Result b = Velkor(args + "\"" + Temp("b.jsonl") + "\"");
     ASSERT_EQ(a.code, 0) << a.err;
@@ -53,13 +65,16 @@ TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
     std::istringstream lines(trace);
     std::string line, last;
     int count = 0;
+    bool spinStopped = false;
     while (std::getline(lines, line)) {
         const auto event = nlohmann::json::parse(line);
         EXPECT_TRUE(event["frame"].is_number_integer() && event["time"].is_number() && event["kind"].is_string())
             << line;
         last = event["kind"];
+        spinStopped = spinStopped || (last == "demo.spin" && event["enabled"] == false && event["frame"] == 0);
         ++count;
     }
+    EXPECT_TRUE(spinStopped) << "--command ToggleSpin ran before the first frame";
     EXPECT_EQ(last, "app.quit");
     EXPECT_GE(count, 10);
     EXPECT_NE(a.out.find("frames:  60 at 1/60 s = 1.00 s of game time"), std::string::npos) << a.out;
@@ -67,12 +82,45 @@ TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
 }
 
 TEST(Velkor, BadOptionsAreRefusedWithAMessage) {
-    const Result dt = Velkor("run --dt 1/0");
+    const Result dt = Velkor("run " + Store() + "--dt 1/0");
     EXPECT_EQ(dt.code, 1);
     EXPECT_NE(dt.err.find("--dt: expected seconds per frame"), std::string::npos) << dt.err;
-    const Result both = Velkor("run --frames 3 --seconds 1");
+    const Result both = Velkor("run " + Store() + "--frames 3 --seconds 1");
     EXPECT_NE(both.code, 0);
     EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
+}
+
+TEST(Velkor, SigtermQuitsTheRunThroughItsUsualEnd) {
+    const std::string trace = Temp("trace.jsonl"), store = Temp("preferences.sqlite");
+    std::remove(trace.c_str());
+    // Far more frames than the test waits for: only the signal ends this run.
+    std::vector<std::string> args{VELKOR_EXECUTABLE, "run", "--frames", "1000000000", "--store", store, "--trace", trace};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+
+    // The handlers are in place once the scene is up; a signal before that would just kill it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Slurp(trace).find("\"scene.activate\"") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    std::vector<nlohmann::json> events;
+    std::istringstream lines(Slurp(trace));
+    for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::json::parse(line));
+    ASSERT_GE(events.size(), 2u);
+    const nlohmann::json& end = events[events.size() - 2];
+    EXPECT_EQ(end["kind"], "run.end");
+    EXPECT_EQ(end["reason"], "signal");
+    EXPECT_EQ(end["signal"], "SIGTERM");
+    EXPECT_LT(end["frames"], 1000000000);
+    EXPECT_EQ(events.back()["kind"], "app.quit");
 }
 
 // Whether some pixel is close to `rgb` (shading scales colours, so it matches by hue and share).
@@ -89,7 +137,7 @@ bool HasColor(const unsigned char* pixels, int count, float r, float g, float b)
 TEST(Velkor, AScreenshotOfTheDemoSceneShowsItsColours) {
     const std::string png = Temp("shot.png");
     std::remove(png.c_str());
-    const Result r = Velkor("play --screenshot \"" + png + "\" --frames 10", "SDL_VIDEODRIVER=offscreen");
+    const Result r = Velkor("play " + Store() + "--screenshot \"" + png + "\" --frames 10", "SDL_VIDEODRIVER=offscreen");
     if (r.code == 3) GTEST_SKIP() << "no OpenGL context can be had here: " << r.err;
     ASSERT_EQ(r.code, 0) << r.err;
 

@@ -1,0 +1,55 @@
+#include "app/ProjectServices.h"
+
+#include <SDL.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/services/DebugCommands.h"
+
+namespace Velkor::App {
+namespace {
+using namespace Engine;
+
+std::unique_ptr<IHaptics> ChooseHaptics() {
+    // Controllers come and go while a window is open, so the subsystem decides, not the count.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) return std::make_unique<RumbleHaptics>();
+    return std::make_unique<RecordingHaptics>();
+}
+
+std::unique_ptr<IUrlOpener> ChooseUrlOpener(bool windowed) {
+    // A headless run is a test or a benchmark: it must not start a browser.
+    if (windowed) return std::make_unique<SystemUrlOpener>();
+    return std::make_unique<RecordingUrlOpener>();
+}
+
+}  // namespace
+
+ProjectServices::ProjectServices(PreferenceStore store, bool insideEditor, bool windowed)
+    : m_store(std::move(store)),
+      m_haptics(ChooseHaptics()),
+      m_deviceFacts(insideEditor),
+      m_urlOpener(ChooseUrlOpener(windowed)) {}
+
+ProjectServices::~ProjectServices() = default;
+
+void ProjectServices::InstallBindings(DI::Container& container) {
+    container.Bind<IAnalytics>().FromInstance(m_analytics);
+    container.Bind<IAdMediation>().FromInstance(m_adMediation);
+    container.Bind<IHaptics>().FromInstance(*m_haptics);
+    container.Bind<IDeviceFacts>().FromInstance(m_deviceFacts);
+    container.Bind<IUrlOpener>().FromInstance(*m_urlOpener);
+    container.Bind<PreferenceStore>().FromInstance(m_store);
+    if (World* world = container.GetWorld()) container.Bind<DebugCommands>().FromInstance(world->Module<DebugCommands>());
+}
+
+DI::Container& InstallProjectContext(World& world, ProjectServices& services, const ProjectInstallers& addInstallers) {
+    GameObject& object = world.CreateObject("ProjectContext");
+    world.Hold(object);
+    auto& context = object.AddComponent<DI::ProjectContext>();
+    context.AssetInstallers.push_back(&services);
+    if (addInstallers) addInstallers(context);
+    DI::Container& project = world.Module<DI::Contexts>().InstallProject(&object);
+    world.Release(object);
+    return project;
+}
+
+}  // namespace Velkor::App
