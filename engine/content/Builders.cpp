@@ -231,10 +231,13 @@ void ObjectBuilder::ApplyProperties(GameObject& object, const Json& json) {
     }
     if (const auto it = json.find("layer"); it != json.end()) {
         m_reader.PushKey("layer");
-        int layer = -1;
-        if (it->is_number_integer()) layer = it->get<int>();
-        if (it->is_number_integer() && layer >= 0 && layer <= 31)
-            object.SetLayer(layer);
+        std::int64_t layer = -1;  // numbers past 2^63 must not wrap into range
+        if (it->is_number_unsigned())
+            layer = it->get<std::uint64_t>() <= 31 ? static_cast<std::int64_t>(it->get<std::uint64_t>()) : -1;
+        else if (it->is_number_integer())
+            layer = it->get<std::int64_t>();
+        if (layer >= 0 && layer <= 31)
+            object.SetLayer(static_cast<int>(layer));
         else
             m_reader.Fail("expected a layer, an integer in [0, 31], got " + it->dump());
         m_reader.Pop();
@@ -313,8 +316,10 @@ void ObjectBuilder::AddComponents(GameObject& object, const Json& components) {
                         behaviour->SetEnabled(enabled->get<bool>());
                     m_reader.Pop();
                 }
+                m_reader.owner = &component;
                 m_reader.ReadFields({info, nullptr}, dynamic_cast<void*>(&component), json, info->Name(),
                                     {"$type", "$enabled"});
+                m_reader.owner = nullptr;
             }
         }
         m_reader.Pop();
@@ -356,8 +361,10 @@ void ObjectBuilder::ApplyOverrides(GameObject& root, const Json& overrides) {
                 const auto fields = json.find("fields");
                 if (component && fields != json.end()) {
                     m_reader.PushKey("fields");
+                    m_reader.owner = component;
                     m_reader.ReadFields({TypeRegistry::Find(typeid(*component)), nullptr}, dynamic_cast<void*>(component),
                                         *fields, info->Name());
+                    m_reader.owner = nullptr;
                     m_reader.Pop();
                 }
             } else {

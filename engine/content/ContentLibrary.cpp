@@ -105,7 +105,82 @@ bool ContentLibrary::ReadFile(const std::string& path, std::string& text, LoadSt
 
 // ---- Data assets --------------------------------------------------------------------------------
 
+template <class T, class Load>
+T* ContentLibrary::Operation(LoadStatus* status, Load&& load) {
+    ++m_depth;
+    LoadStatus local;
+    T* result = nullptr;
+    try {
+        result = load(&local);
+    } catch (...) {
+        EndOperation(false, local);
+        throw;
+    }
+    if (!EndOperation(result != nullptr, local)) result = nullptr;
+    Report(status, local.errors);
+    return result;
+}
+
+bool ContentLibrary::EndOperation(bool ok, LoadStatus& status) {
+    if (--m_depth > 0) return ok;
+    std::vector<ContentInternal::DeferredReference> deferred = std::move(m_deferred);
+    m_deferred.clear();
+    for (const ContentInternal::DeferredReference& d : deferred) {
+        if (!d.owner) continue;
+        GameObject* root = nullptr;
+        if (const auto it = m_templates.find(d.templatePath); it != m_templates.end() && !it->second.loading)
+            root = it->second.root.Get();
+        GameObject* target = root && !d.inner.empty() ? ContentInternal::FindInTemplate(*root, d.inner) : root;
+        std::string why;
+        if (!root)
+            why = "template " + Quoted(d.templatePath) + " could not be loaded";
+        else if (!target)
+            why = "template " + Quoted(d.templatePath) + " has no object " + Quoted(d.inner);
+        else if (ContentInternal::ResolveTarget(*d.type, d.field, *target, d.component, why))
+            continue;
+        const ContentError error{d.file, d.pointer, 0, 0, why};
+        status.errors.push_back(error);
+        m_failed[d.ownerPath].push_back(error);
+        ok = false;
+    }
+    if (!ok)
+        for (auto it = m_loadedByOperation.rbegin(); it != m_loadedByOperation.rend(); ++it) Evict(it->first, it->second);
+    m_loadedByOperation.clear();
+    return ok;
+}
+
+void ContentLibrary::Evict(const std::string& path, bool isTemplate) {
+    if (!isTemplate) {
+        m_assets.erase(path);
+        return;
+    }
+    const auto it = m_templates.find(path);
+    if (it == m_templates.end()) return;
+    if (GameObject* root = it->second.root.Get()) {
+        m_templatePaths.erase(HandleKey(*root));
+        m_world.DestroyImmediate(*root);
+    }
+    m_templates.erase(it);
+}
+
+bool ContentLibrary::IsLoadingTemplate(const std::string& path) const {
+    const auto it = m_templates.find(path);
+    return it != m_templates.end() && it->second.loading;
+}
+
 DataAsset* ContentLibrary::LoadAsset(std::string_view path, LoadStatus* status) {
+    return Operation<DataAsset>(status, [&](LoadStatus* s) { return LoadAssetNested(path, s); });
+}
+
+DataAsset* ContentLibrary::ReadAssetText(const std::string& path, std::string_view text, LoadStatus* status) {
+    return Operation<DataAsset>(status, [&](LoadStatus* s) { return ReadAsset(path, text, s); });
+}
+
+GameObject* ContentLibrary::ReadTemplateText(const std::string& path, std::string_view text, LoadStatus* status) {
+    return Operation<GameObject>(status, [&](LoadStatus* s) { return ReadTemplate(path, text, s); });
+}
+
+DataAsset* ContentLibrary::LoadAssetNested(std::string_view path, LoadStatus* status) {
     const std::string key(path);
     if (const auto it = m_assets.find(key); it != m_assets.end()) return it->second.get();
     if (const auto it = m_failed.find(key); it != m_failed.end()) {
@@ -128,6 +203,7 @@ DataAsset* ContentLibrary::LoadAsset(std::string_view path, LoadStatus* status) 
 
 DataAsset* ContentLibrary::ReadAsset(const std::string& path, std::string_view text, LoadStatus* status) {
     Reader reader(Mode::Content, DisplayName(path), this);
+    reader.assetPath = path;
     auto fail = [&]() -> DataAsset* {
         m_assets.erase(path);
         m_failed[path] = reader.errors;
@@ -163,6 +239,7 @@ DataAsset* ContentLibrary::ReadAsset(const std::string& path, std::string_view t
     DataAsset* asset = owned.get();
     // Listed before its fields are read, so that assets referring back to it find this one.
     m_assets[path] = std::move(owned);
+    reader.owner = asset;
     reader.ReadFields({info, nullptr}, dynamic_cast<void*>(asset), json, info->Name(), {"$type"});
     reader.ResolvePending([](const std::string&, std::string& whyNot) -> GameObject* {
         whyNot = "a data asset has no objects to refer to";
@@ -176,6 +253,7 @@ DataAsset* ContentLibrary::ReadAsset(const std::string& path, std::string_view t
         }
     }
     if (!reader.errors.empty()) return fail();
+    m_loadedByOperation.emplace_back(path, false);
     return asset;
 }
 
@@ -186,6 +264,10 @@ GameObject* ContentLibrary::LoadTemplate(std::string_view path, LoadStatus* stat
 }
 
 GameObject* ContentLibrary::LoadTemplateFor(std::string_view path, LoadStatus* status, bool toInstantiate) {
+    return Operation<GameObject>(status, [&](LoadStatus* s) { return LoadTemplateNested(path, s, toInstantiate); });
+}
+
+GameObject* ContentLibrary::LoadTemplateNested(std::string_view path, LoadStatus* status, bool toInstantiate) {
     const std::string key(path);
     if (const auto it = m_templates.find(key); it != m_templates.end()) {
         if (it->second.loading && toInstantiate) {
@@ -215,6 +297,8 @@ GameObject* ContentLibrary::LoadTemplateFor(std::string_view path, LoadStatus* s
 GameObject* ContentLibrary::ReadTemplate(const std::string& path, std::string_view text, LoadStatus* status) {
     Reader reader(Mode::Content, DisplayName(path), this);
     reader.inFileReferences = true;
+    reader.assetPath = path;
+    reader.isTemplate = true;
     auto fail = [&]() -> GameObject* {
         m_templates.erase(path);
         m_failed[path] = reader.errors;
@@ -257,6 +341,7 @@ GameObject* ContentLibrary::ReadTemplate(const std::string& path, std::string_vi
     entry.loading = false;
     GameObject* object = builder.FirstRoot();
     m_templatePaths[HandleKey(*object)] = path;
+    m_loadedByOperation.emplace_back(path, true);
     return object;
 }
 
@@ -284,7 +369,6 @@ std::vector<DataAsset*> ContentLibrary::AllAssetsDerivedFrom(bool (*isA)(const D
             std::string text;
             LoadStatus local;
             if (!ReadFile(file, text, &local)) {
-                Report(nullptr, local.errors);
                 m_indexErrors.insert(m_indexErrors.end(), local.errors.begin(), local.errors.end());
                 continue;
             }

@@ -5,8 +5,9 @@
 /// Asset paths are relative to the content folder, use '/', and name the file with its extension
 /// ("stats/player.json"); a path that leaves the folder is an error.
 ///
-/// A load that fails leaves nothing of the failed file behind and returns null with the errors;
-/// other files it needed and that loaded stay loaded (they are whole and valid).
+/// Each call that loads is all or nothing: when it fails it returns null with the errors and leaves
+/// nothing it loaded behind. Assets and templates that a scene needed and that loaded whole stay
+/// loaded when the scene fails for another reason.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +26,8 @@ namespace Engine {
 
 namespace ContentInternal {
 struct LibraryAccess;
-}
+struct DeferredReference;
+}  // namespace ContentInternal
 
 class ContentLibrary final : public WorldModule {
 public:
@@ -77,9 +79,19 @@ private:
     };
 
     std::vector<DataAsset*> AllAssetsDerivedFrom(bool (*isA)(const DataAsset&), LoadStatus* status);
+    // Loads run as operations: nested ones (an asset a template needs) finish with the outermost.
+    template <class T, class Load>
+    T* Operation(LoadStatus* status, Load&& load);
+    bool EndOperation(bool ok, LoadStatus& status);
+    void Evict(const std::string& path, bool isTemplate);
+    DataAsset* LoadAssetNested(std::string_view path, LoadStatus* status);
+    GameObject* LoadTemplateNested(std::string_view path, LoadStatus* status, bool toInstantiate);
     DataAsset* ReadAsset(const std::string& path, std::string_view text, LoadStatus* status);
     GameObject* ReadTemplate(const std::string& path, std::string_view text, LoadStatus* status);
+    DataAsset* ReadAssetText(const std::string& path, std::string_view text, LoadStatus* status);
+    GameObject* ReadTemplateText(const std::string& path, std::string_view text, LoadStatus* status);
     GameObject* LoadTemplateFor(std::string_view path, LoadStatus* status, bool toInstantiate);
+    bool IsLoadingTemplate(const std::string& path) const;
     bool ReadFile(const std::string& path, std::string& text, LoadStatus* status) const;
 
     World& m_world;
@@ -94,6 +106,9 @@ private:
     bool m_indexed = false;
     std::vector<std::pair<std::string, std::string>> m_assetTypes;  // path, "$type", sorted by path
     std::vector<ContentError> m_indexErrors;
+    int m_depth = 0;
+    std::vector<std::pair<std::string, bool>> m_loadedByOperation;  // path, is a template
+    std::vector<ContentInternal::DeferredReference> m_deferred;
 };
 
 template <class T>

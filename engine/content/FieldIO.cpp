@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/internal/Builders.h"
 #include "engine/core/Transform.h"
 
 namespace Engine::ContentInternal {
@@ -192,7 +193,8 @@ void WriteFloats(JsonWriter& out, const float* values, std::size_t count) {
     out.EndArray();
 }
 
-// The object at `path` ("Root/Child") of a template whose root is `root`.
+}  // namespace
+
 GameObject* FindInTemplate(GameObject& root, std::string_view path) {
     const auto slash = path.find('/');
     if (path.substr(0, slash) != root.Name()) return nullptr;
@@ -201,7 +203,38 @@ GameObject* FindInTemplate(GameObject& root, std::string_view path) {
     return found ? &found->GetGameObject() : nullptr;
 }
 
-}  // namespace
+bool ResolveTarget(const RefFieldType& type, void* field, GameObject& object, const std::string& component,
+                   std::string& whyNot) {
+    Object* target = nullptr;
+    if (!component.empty()) {
+        const TypeInfo* info = TypeRegistry::FindByName(component, &whyNot);
+        if (!info) return false;
+        if (info->Category() != TypeCategory::Component) {
+            whyNot = component + " is not a component type";
+            return false;
+        }
+        for (const auto& c : object.Components()) {
+            const Component& candidate = *c;
+            const TypeInfo* own = TypeRegistry::Find(typeid(candidate));
+            if (typeid(candidate) == info->Type() || (own && own->DerivesFrom(info->Type()))) {
+                target = c.get();
+                break;
+            }
+        }
+        if (!target) {
+            whyNot = "object " + Quoted(object.Name()) + " has no " + component;
+            return false;
+        }
+    } else if (!(target = type.FindOn(object))) {
+        whyNot = "object " + Quoted(object.Name()) + " has no " + TypeRegistry::NameOf(type.TargetType());
+        return false;
+    }
+    if (!type.Set(field, target)) {
+        whyNot = "expected a reference to a " + TypeRegistry::NameOf(type.TargetType()) + ", got a " + component;
+        return false;
+    }
+    return true;
+}
 
 std::string_view Describe(const Json& value) {
     switch (value.type()) {
@@ -496,22 +529,7 @@ bool Reader::ReadReference(const RefFieldType& type, void* value, const Json& js
     }
     if (!ref && !templ) return FailExpected(std::string(type.Expected()) + " ({\"$ref\": path} or {\"$template\": asset path})", json);
     const std::string componentName = component ? component->get<std::string>() : std::string();
-    if (templ) {
-        const std::string& path = templ->get_ref<const std::string&>();
-        if (!library) return Fail("there is no content folder to find template " + Quoted(path) + " in");
-        LoadStatus status;
-        GameObject* root = library->LoadTemplate(path, &status);
-        if (!root) {
-            Absorb(status.errors);
-            return Fail("template " + Quoted(path) + " could not be loaded");
-        }
-        GameObject* target = root;
-        if (ref) {
-            target = FindInTemplate(*root, ref->get_ref<const std::string&>());
-            if (!target) return Fail("template " + Quoted(path) + " has no object " + Quoted(ref->get<std::string>()));
-        }
-        return PickTarget(type, value, *target, componentName, m_pointer);
-    }
+    if (templ) return ReadTemplateReference(type, value, templ->get<std::string>(), ref, componentName);
     if (mode == Mode::Record) return Fail("a saved record cannot refer to the objects of a scene");
     if (!inFileReferences) return Fail("a data asset has no objects to refer to; a template is named with $template");
     type.Reset(value);
@@ -521,29 +539,30 @@ bool Reader::ReadReference(const RefFieldType& type, void* value, const Json& js
 
 bool Reader::PickTarget(const RefFieldType& type, void* value, GameObject& object, const std::string& component,
                         const std::string& where) {
-    Object* target = nullptr;
-    if (!component.empty()) {
-        std::string why;
-        const TypeInfo* info = TypeRegistry::FindByName(component, &why);
-        if (!info) return FailAt(where, why);
-        if (info->Category() != TypeCategory::Component) return FailAt(where, component + " is not a component type");
-        for (const auto& c : object.Components()) {
-            const Component& candidate = *c;
-            const TypeInfo* own = TypeRegistry::Find(typeid(candidate));
-            if (typeid(candidate) == info->Type() || (own && own->DerivesFrom(info->Type()))) {
-                target = c.get();
-                break;
-            }
-        }
-        if (!target) return FailAt(where, "object " + Quoted(object.Name()) + " has no " + component);
-    } else {
-        target = type.FindOn(object);
-        if (!target)
-            return FailAt(where, "object " + Quoted(object.Name()) + " has no " + TypeRegistry::NameOf(type.TargetType()));
+    std::string why;
+    return ResolveTarget(type, value, object, component, why) || FailAt(where, why);
+}
+
+bool Reader::ReadTemplateReference(const RefFieldType& type, void* value, const std::string& path, const Json* inner,
+                                   const std::string& component) {
+    if (!library) return Fail("there is no content folder to find template " + Quoted(path) + " in");
+    LoadStatus status;
+    GameObject* root = library->LoadTemplate(path, &status);
+    if (!root) {
+        Absorb(status.errors);
+        return Fail("template " + Quoted(path) + " could not be loaded");
     }
-    if (!type.Set(value, target))
-        return FailAt(where, "expected a reference to a " + TypeRegistry::NameOf(type.TargetType()) + ", got a " + component);
-    return true;
+    const std::string innerPath = inner ? inner->get<std::string>() : std::string();
+    if (owner && LibraryAccess::IsLoadingTemplate(*library, path)) {
+        // The two refer to each other and the template is still being built: its objects are
+        // looked up once the outermost load is over.
+        type.Reset(value);
+        LibraryAccess::Defer(*library, {owner, value, &type, path, innerPath, component, file, m_pointer, assetPath, isTemplate});
+        return true;
+    }
+    GameObject* target = inner ? FindInTemplate(*root, innerPath) : root;
+    if (!target) return Fail("template " + Quoted(path) + " has no object " + Quoted(innerPath));
+    return PickTarget(type, value, *target, component, m_pointer);
 }
 
 void Reader::ResolvePending(const std::function<GameObject*(const std::string&, std::string&)>& find) {
@@ -708,6 +727,14 @@ Json Parse(std::string_view text, Reader& reader) {
         const auto at = message.find(": ", message.find("parse error"));
         message = "not JSON: " + (at == std::string::npos ? message : message.substr(at + 2));
         reader.FailParse(line, column, std::move(message));
+        return Json(Json::value_t::discarded);
+    } catch (const Json::exception& e) {
+        // A number too large for any type, found while parsing; the library gives no position.
+        std::string message = e.what();
+        const auto start = message.find("] ");
+        message = start == std::string::npos ? message : message.substr(start + 2);
+        if (message.size() > 120) message = message.substr(0, 117) + "...";
+        reader.FailParse(0, 0, "not JSON: " + message);
         return Json(Json::value_t::discarded);
     }
 }

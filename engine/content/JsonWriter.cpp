@@ -97,7 +97,11 @@ void JsonWriter::BeforeValue() {
         return;
     }
     if (m_levels.empty()) return;
-    Level& level = m_levels.back();
+    Separate(m_levels.back());
+}
+
+// Between the members of a container: a comma, then a new line or (on one line) a space.
+void JsonWriter::Separate(Level& level) {
     if (!level.empty) m_text += ',';
     if (m_indented) {
         if (!level.inlined)
@@ -108,30 +112,31 @@ void JsonWriter::BeforeValue() {
     level.empty = false;
 }
 
+bool JsonWriter::InsideInline() const { return !m_levels.empty() && m_levels.back().inlined; }
+
 void JsonWriter::BeginObject() {
+    const bool inlined = InsideInline();
     BeforeValue();
     m_text += '{';
-    m_levels.push_back({true, false});
+    m_levels.push_back({true, inlined});
 }
 
 void JsonWriter::EndObject() {
     const Level level = m_levels.back();
     m_levels.pop_back();
-    if (m_indented && !level.empty) NewLine();
+    if (m_indented && !level.empty && !level.inlined) NewLine();
     m_text += '}';
 }
 
 void JsonWriter::Key(std::string_view key) {
-    Level& level = m_levels.back();
-    if (!level.empty) m_text += ',';
-    level.empty = false;
-    if (m_indented) NewLine();
+    Separate(m_levels.back());
     AppendQuoted(m_text, key);
     m_text += m_indented ? ": " : ":";
     m_afterKey = true;
 }
 
 void JsonWriter::BeginArray(bool inlined) {
+    inlined = inlined || InsideInline();
     BeforeValue();
     m_text += '[';
     m_levels.push_back({false, inlined});

@@ -18,7 +18,7 @@ public:
     void EndObject();
     /// The key of the next value inside an object.
     void Key(std::string_view key);
-    /// `inline` keeps the array on one line when indenting (vectors, colours).
+    /// `inlined` keeps the array, and whatever it holds, on one line when indenting (vectors, colours).
     void BeginArray(bool inlined = false);
     void EndArray();
 
@@ -40,6 +40,8 @@ private:
         bool empty = true;
     };
     void BeforeValue();
+    void Separate(Level& level);
+    bool InsideInline() const;
     void NewLine();
 
     std::string m_text;

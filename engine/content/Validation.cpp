@@ -112,8 +112,9 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
     if (!tagSets.empty()) {
         std::set<std::string> declared{"Untagged"};
         for (const TagSet* set : tagSets) declared.insert(set->Tags.begin(), set->Tags.end());
-        for (const auto& [file, json] : objectFiles) {
-            ForEachObject(json, [&](const Json& object, const std::string& pointer) {
+        for (const auto& entry : objectFiles) {
+            const std::string& file = entry.first;
+            ForEachObject(entry.second, [&](const Json& object, const std::string& pointer) {
                 const auto tag = object.find("tag");
                 if (tag == object.end() || !tag->is_string() || declared.contains(tag->get<std::string>())) return;
                 found.push_back({library.DisplayName(file), pointer + "/tag", 0, 0,

@@ -116,17 +116,23 @@ private:
 // What the fuzzers and the validator reach inside the library.
 struct LibraryAccess {
     static DataAsset* ReadAsset(ContentLibrary& library, const std::string& path, std::string_view text, LoadStatus* status) {
-        return library.ReadAsset(path, text, status);
+        return library.ReadAssetText(path, text, status);
     }
     static GameObject* ReadTemplate(ContentLibrary& library, const std::string& path, std::string_view text,
                                     LoadStatus* status) {
-        return library.ReadTemplate(path, text, status);
+        return library.ReadTemplateText(path, text, status);
     }
     static GameObject* LoadTemplateToInstantiate(ContentLibrary& library, std::string_view path, LoadStatus* status) {
         return library.LoadTemplateFor(path, status, true);
     }
     static bool ReadFile(const ContentLibrary& library, const std::string& path, std::string& text, LoadStatus* status) {
         return library.ReadFile(path, text, status);
+    }
+    static bool IsLoadingTemplate(const ContentLibrary& library, const std::string& path) {
+        return library.IsLoadingTemplate(path);
+    }
+    static void Defer(ContentLibrary& library, DeferredReference reference) {
+        library.m_deferred.push_back(std::move(reference));
     }
 };
 

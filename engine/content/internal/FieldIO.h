@@ -49,6 +49,28 @@ struct PendingReference {
     std::string pointer;
 };
 
+// Points `field` at `object` or at the component of `object` that the field or `component` names;
+// false with the reason otherwise.
+bool ResolveTarget(const RefFieldType& type, void* field, GameObject& object, const std::string& component,
+                   std::string& whyNot);
+// The object at `path` ("Root/Child") of a template whose root is `root`.
+GameObject* FindInTemplate(GameObject& root, std::string_view path);
+
+// A reference into a template that was still being built when it was read (a template and an asset
+// that refer to each other); resolved when the outermost load is over.
+struct DeferredReference {
+    Ref<Object> owner;
+    void* field;
+    const RefFieldType* type;
+    std::string templatePath;
+    std::string inner;
+    std::string component;
+    std::string file;
+    std::string pointer;
+    std::string ownerPath;
+    bool ownerIsTemplate;
+};
+
 // "a number", "an object": what a JSON value is, for messages.
 std::string_view Describe(const Json& value);
 // Escapes one key for a JSON pointer.
@@ -63,6 +85,9 @@ public:
     std::string file;
     ContentLibrary* library;
     bool inFileReferences = false;  // {"$ref": ...} names objects of this file
+    std::string assetPath;          // the asset path of the file, when it is an asset or template
+    bool isTemplate = false;
+    Object* owner = nullptr;        // the asset or component whose fields are being read
     std::vector<ContentError> errors;
     std::vector<PendingReference> pending;
     std::vector<std::function<void()>> afterReferences;
@@ -96,6 +121,8 @@ private:
     bool ReadPolymorphic(const PolymorphicFieldType& type, void* value, const Json& json);
     bool PickTarget(const RefFieldType& type, void* value, GameObject& object, const std::string& component,
                     const std::string& where);
+    bool ReadTemplateReference(const RefFieldType& type, void* value, const std::string& path, const Json* inner,
+                               const std::string& component);
 
     std::string m_pointer;
     std::vector<std::size_t> m_marks;

@@ -104,6 +104,8 @@ TEST_F(ContentTest, BrokenContentNamesTheFileThePointerAndWhatWasExpected) {
          "levels/yard.json#/objects/0/components/0/_count: expected an integer in [-2147483648, 2147483647], got 3000000000"},
         {"a layer out of range", {{"levels/yard.json", Scene(R"({"layer": 40})")}},
          "levels/yard.json#/objects/0/layer: expected a layer, an integer in [0, 31], got 40"},
+        {"a layer that would wrap into range", {{"levels/yard.json", Scene(R"({"layer": 4294967297})")}},
+         "levels/yard.json#/objects/0/layer: expected a layer, an integer in [0, 31], got 4294967297"},
         {"a misspelt object member", {{"levels/yard.json", Scene(R"({"nmae": "A"})")}},
          "levels/yard.json#/objects/0/nmae: unknown member \"nmae\" (an object takes name, tag, layer, active, transform, components and children)"},
         {"a rotation of zero length", {{"levels/yard.json", Scene(R"({"transform": {"rotation": [0, 0, 0, 0]}})")}},
@@ -147,7 +149,38 @@ TEST_F(ContentTest, BrokenContentNamesTheFileThePointerAndWhatWasExpected) {
         EXPECT_TRUE(std::all_of(caseWorld.Objects().begin(), caseWorld.Objects().end(),
                                 [](const GameObject* go) { return !go || !go->GetScene(); }))
             << c.what;
+        for (GameObject* go : caseWorld.Objects())
+            EXPECT_FALSE(caseLibrary.TemplatePath(go->GetTransform().Root().GetGameObject()).empty())
+                << c.what << ": object " << go->Name() << " is left of a template that failed";
     }
+}
+
+TEST_F(ContentTest, AnAssetAndATemplateMayReferToEachOther) {
+    // The template's component names the asset, which names an object inside the template: when the
+    // template is loaded first, that object does not exist yet while the asset is read.
+    folder.Write("templates/sword.json", R"({"$type": "Template", "root": {"name": "Sword",
+        "components": [{"$type": "Watcher", "_recipe": "items/sword.json"}],
+        "children": [{"name": "Blade", "components": [{"$type": "Spawner"}]}]}})");
+    folder.Write("items/sword.json", R"({"$type": "Recipe", "prefab": {"$template": "templates/sword.json", "$ref": "Sword/Blade"}})");
+    LoadStatus status;
+    GameObject* root = library.LoadTemplate("templates/sword.json", &status);
+    ASSERT_NE(root, nullptr) << status.Message();
+    auto* sword = library.LoadAsset<Recipe>("items/sword.json");
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(root->GetComponent<Watcher>()->_recipe.Get(), sword);
+    EXPECT_EQ(sword->prefab.Get(), &root->GetTransform().GetChild(0).GetGameObject());
+
+    // When such a reference finds nothing, neither file stays loaded.
+    folder.Write("templates/axe.json", R"({"$type": "Template", "root": {"name": "Axe",
+        "components": [{"$type": "Watcher", "_recipe": "items/axe.json"}]}})");
+    folder.Write("items/axe.json", R"({"$type": "Recipe", "prefab": {"$template": "templates/axe.json", "$ref": "Axe/Head"}})");
+    LoadStatus broken;
+    EXPECT_EQ(library.LoadTemplate("templates/axe.json", &broken), nullptr);
+    EXPECT_NE(broken.Message().find("items/axe.json#/prefab: template \"templates/axe.json\" has no object \"Axe/Head\""),
+              std::string::npos)
+        << broken.Message();
+    EXPECT_EQ(library.LoadAsset("items/axe.json"), nullptr);
+    for (GameObject* go : world.Objects()) EXPECT_NE(go->Name(), "Axe");
 }
 
 TEST_F(ContentTest, DataAssetsAreSharedAndCopiesOfThemAreDeepAndIndependent) {
@@ -264,6 +297,37 @@ TEST_F(ContentTest, TemplateAssetsInstantiateWithReferencesIntoTheCopy) {
     ASSERT_TRUE(watcher->_head);
     EXPECT_EQ(&watcher->_head->GetGameObject(), &copy.GetTransform().GetChild(0).GetGameObject());
     EXPECT_FALSE(watcher->_head->GetGameObject().ActiveSelf());
+
+    GameObject& again = world.Instantiate(copy);  // from a live object this time
+    auto* second = again.GetComponent<Watcher>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->_target.Get(), &again);
+    EXPECT_EQ(second->_range, 7.5f);
+}
+
+TEST_F(ContentTest, AFieldTypeWithItsOwnFormReadsReferencesOnceTheFileIsResolved) {
+    folder.Write("levels/yard.json", Scene(R"({"name": "Door"}, {"name": "Lever", "components": [{"$type": "Switch",
+        "_link": ["opens", {"$ref": "Door"}]}]})"));
+    folder.Write("build.json", R"({"scenes": ["levels/yard.json"]})");
+    ASSERT_EQ(LoadFirstScene(), std::vector<std::string>{});
+    auto* lever = Find("Lever")->GetComponent<Switch>();
+    ASSERT_NE(lever, nullptr);
+    EXPECT_EQ(lever->_link.label, "opens");
+    EXPECT_EQ(lever->_link.target.Get(), Find("Door"));
+    EXPECT_EQ(lever->_link.boundTo, "Door") << "bound after the references of the file were resolved";
+
+    GameObject& copy = world.Instantiate(lever->GetGameObject());
+    EXPECT_EQ(copy.GetComponent<Switch>()->_link.label, "opens") << "copied through the type's own copy";
+    EXPECT_NE(library.WriteScene(world.ActiveScene()).find(R"("_link": ["opens", {"$ref": "Door"}])"), std::string::npos)
+        << library.WriteScene(world.ActiveScene());
+
+    folder.Write("levels/yard.json", Scene(R"({"components": [{"$type": "Switch", "_link": ["opens"]}]})"));
+    World other;
+    other.Module<ContentLibrary>().SetRoot(folder.Root());
+    const auto failed = other.Module<SceneManager>().LoadSceneNow(0);
+    ASSERT_TRUE(failed->HasFailed());
+    EXPECT_EQ(Relative(failed->Errors().at(0)),
+              "levels/yard.json#/objects/0/components/0/_link: expected [label, reference], got an array");
 }
 
 TEST_F(ContentTest, ASceneRoundTripsThroughItsContentForm) {
@@ -316,6 +380,7 @@ TEST_F(ContentTest, ASceneRoundTripsThroughItsContentForm) {
               "_prefab": {
                 "$template": "templates/t.json"
               },
+              "_recipe": null,
               "_range": 0.1
             }
           ]

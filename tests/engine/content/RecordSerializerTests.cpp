@@ -163,6 +163,7 @@ TEST_F(RecordTest, ReportsBrokenTextWithItsPlaceAndLeavesTheRecordAsItWas) {
         {R"({"word": -1})", "record#/word: expected an integer in [0, 65535], got -1"},
         {R"({"tiny": 1.5})", "record#/tiny: expected an integer, got 1.5"},
         {R"({"ratio": 1e39})", "record#/ratio: expected a number within the range of a 32-bit float, got 1e+39"},
+        {R"({"precise": 1e999})", "record: not JSON: number overflow parsing '1e999'"},
         {R"([1, 2])", "record: expected an object, got an array"},
         {R"({"v3": [1, 2]})", "record#/v3: expected [x, y, z], got an array"},
         {R"({"slots": [{"Count": 1}, {"Item": {"$type": "Nope"}}]})", "record#/slots/1/Item/$type: unknown type \"Nope\""},

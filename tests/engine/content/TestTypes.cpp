@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+
+#include "engine/content/CustomField.h"
 #include <fstream>
 #include <stdexcept>
 
@@ -28,6 +30,7 @@ const auto kWatcher = RegisterType<Watcher>();
 const auto kNeedy = RegisterType<Needy>();
 const auto kPicky = RegisterType<Picky>();
 const auto kProbe = RegisterType<Probe>();
+const auto kSwitch = RegisterType<Switch>();
 const auto kLeftTwin = RegisterType<Left::Twin>();
 const auto kRightTwin = RegisterType<Right::Twin>();
 
@@ -58,3 +61,40 @@ void ContentFolder::Write(const std::string& path, const std::string& text) cons
 }
 
 }  // namespace ContentTests
+
+namespace {
+
+class LinkField final : public Engine::CustomFieldType {
+public:
+    LinkField() : CustomFieldType("[label, reference]", sizeof(ContentTests::Link), typeid(ContentTests::Link)) {}
+
+    bool Read(const nlohmann::json& json, void* value, Engine::ReadContext& context) const override {
+        auto& link = *static_cast<ContentTests::Link*>(value);
+        if (!json.is_array() || json.size() != 2 || !json[0].is_string()) return context.Expected(json);
+        link.label = json[0].get<std::string>();
+        if (!context.Read(json[1], "1", link.target)) return false;
+        context.AfterReferences([&link] { link.boundTo = link.target ? link.target->Name() : "nothing"; });
+        return true;
+    }
+    void Write(const void* value, Engine::WriteContext& context) const override {
+        const auto& link = *static_cast<const ContentTests::Link*>(value);
+        context.Out().BeginArray(true);
+        context.Out().String(link.label);
+        context.Write(link.target);
+        context.Out().EndArray();
+    }
+    void Copy(const void* from, void* to) const override {
+        *static_cast<ContentTests::Link*>(to) = *static_cast<const ContentTests::Link*>(from);
+    }
+    void Remap(void* value, const Engine::CloneMap& map) const override {
+        auto& link = *static_cast<ContentTests::Link*>(value);
+        link.target = map.Remap(link.target);
+    }
+};
+
+}  // namespace
+
+const Engine::FieldType& Engine::FieldTypeFor<ContentTests::Link>::Get() {
+    static const LinkField type;
+    return type;
+}

@@ -195,12 +195,14 @@ public:
     Ref<GameObject> _target;
     Ref<Spawner> _spawner;
     Ref<GameObject> _prefab;
+    Ref<Recipe> _recipe;
     float _range = 1.0f;
     void Reflect(FieldVisitor& v) {
         v.Field("_head", _head);
         v.Field("_target", _target);
         v.Field("_spawner", _spawner);
         v.Field("_prefab", _prefab);
+        v.Field("_recipe", _recipe);
         v.Field("_range", _range);
     }
 };
@@ -234,6 +236,20 @@ public:
     }
 };
 
+// A value with a JSON form of its own, [label, reference], whose reference is bound once the file's
+// references are resolved: the shape of an event list's persistent call.
+struct Link {
+    std::string label;
+    Ref<GameObject> target;
+    std::string boundTo;  // what the reference named when it was bound
+};
+
+class Switch final : public Reflected<> {
+public:
+    Link _link;
+    void Reflect(FieldVisitor& v) { v.Field("_link", _link); }
+};
+
 // Two types sharing a class name.
 namespace Left {
 struct Twin {
@@ -264,3 +280,8 @@ private:
 };
 
 }  // namespace ContentTests
+
+template <>
+struct Engine::FieldTypeFor<ContentTests::Link> {
+    static const FieldType& Get();
+};
