@@ -7,7 +7,7 @@ VELKOR_BUILD_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libimgui-dev libtweeny-dev libstb-dev libtinygltf-dev
   libopenal-dev libspdlog-dev libcli11-dev
 )
-VELKOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev)
+VELKOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev)
 
 velkor_missing_packages() {
   local p
