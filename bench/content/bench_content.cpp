@@ -2,15 +2,13 @@
 // serializer, with the heap allocations of each.
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "bench/AllocCounter.h"
 #include "engine/content/ContentLibrary.h"
@@ -105,9 +103,9 @@ struct BenchContent {
         std::string children;
         for (int c = 0; c < 4; ++c) {
             if (c) children += ", ";
-            children += R"({"name": "M)" + std::to_string(c) + R"(", "transform": {"position": [0, )" + std::to_string(c) +
-                        R"(, 0]}, "components": [{"$type": "Marker", "_id": )" + std::to_string(i * 4 + c) +
-                        R"(, "_color": [1, 0.5, 0.25, 1]}]})";
+            children += R"({"name": "M)" + std::to_string(c) + R"(", "transform": {"position": [0, )" +
+                        std::to_string(c) + R"(, 0]}, "components": [{"$type": "Marker", "_id": )" +
+                        std::to_string(i * 4 + c) + R"(, "_color": [1, 0.5, 0.25, 1]}]})";
         }
         return R"({"name": ")" + name + R"(", "tag": "Enemy", "transform": {"position": [)" + std::to_string(i) +
                R"(, 0, 1.5], "rotation": [0, 90, 0]}, "components": [{"$type": "Patrol", "_speed": 2.5, "_path": [[0, 0, 0], [10, 0, 0], [10, 0, 10]], "_eyes": {"$ref": ")" +
@@ -167,7 +165,8 @@ void BM_InstantiateTemplateOf5Objects(benchmark::State& state) {
         world.DestroyImmediate(copy);
         state.ResumeTiming();
     }
-    state.counters["allocs_per_copy"] = static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(copies);
+    state.counters["allocs_per_copy"] =
+        static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(copies);
 }
 BENCHMARK(BM_InstantiateTemplateOf5Objects)->Unit(benchmark::kMicrosecond);
 
@@ -179,7 +178,8 @@ void BM_WriteLevelingRecord(benchmark::State& state) {
         benchmark::DoNotOptimize(WriteRecord(record));
         ++writes;
     }
-    state.counters["allocs_per_write"] = static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(writes);
+    state.counters["allocs_per_write"] =
+        static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(writes);
 }
 BENCHMARK(BM_WriteLevelingRecord);
 
@@ -192,7 +192,8 @@ void BM_ReadLevelingRecord(benchmark::State& state) {
         benchmark::DoNotOptimize(ReadRecord(text, record));
         ++reads;
     }
-    state.counters["allocs_per_read"] = static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(reads);
+    state.counters["allocs_per_read"] =
+        static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(reads);
 }
 BENCHMARK(BM_ReadLevelingRecord);
 

@@ -11,6 +11,9 @@ namespace {
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// Far deeper than any level needs; the engine walks hierarchies recursively.
+constexpr int kMaxObjectDepth = 256;
+
 std::string JoinNames(std::initializer_list<std::string_view> names) {
     std::string text;
     std::size_t i = 0;
@@ -41,8 +44,10 @@ const TypeInfo* FindComponentType(Reader& reader, const Json& name) {
     std::string why;
     const std::string& text = name.get_ref<const std::string&>();
     const TypeInfo* info = TypeRegistry::FindByName(text, &why);
-    if (!info) why = why.empty() ? "unknown type " + Quoted(text) : why;
-    else if (info->Category() != TypeCategory::Component) why = text + " is not a component type";
+    if (!info)
+        why = why.empty() ? "unknown type " + Quoted(text) : why;
+    else if (info->Category() != TypeCategory::Component)
+        why = text + " is not a component type";
     if (!why.empty()) {
         reader.Fail(why);
         return nullptr;
@@ -52,12 +57,14 @@ const TypeInfo* FindComponentType(Reader& reader, const Json& name) {
 
 }  // namespace
 
-bool CheckMembers(Reader& reader, const Json& json, std::initializer_list<std::string_view> allowed, std::string_view what) {
+bool CheckMembers(Reader& reader, const Json& json, std::initializer_list<std::string_view> allowed,
+                  std::string_view what) {
     bool ok = true;
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (std::find(allowed.begin(), allowed.end(), it.key()) != allowed.end()) continue;
         reader.PushKey(it.key());
-        reader.Fail("unknown member " + Quoted(it.key()) + " (" + std::string(what) + " takes " + JoinNames(allowed) + ")");
+        reader.Fail("unknown member " + Quoted(it.key()) + " (" + std::string(what) + " takes " + JoinNames(allowed) +
+                    ")");
         reader.Pop();
         ok = false;
     }
@@ -99,7 +106,7 @@ std::string CheckAssetPath(std::string_view path) {
 // ---- ObjectBuilder ------------------------------------------------------------------------------
 
 void ObjectBuilder::Queue(const Json& object, std::string pointer) {
-    m_stack.push_back({&object, {}, false, std::move(pointer)});
+    m_stack.push_back({&object, {}, false, std::move(pointer), 0});
 }
 
 void ObjectBuilder::QueueAll(const Json& objects, const std::string& pointer) {
@@ -139,9 +146,16 @@ void ObjectBuilder::Build(const Work& work) {
         m_reader.Pop();
         return;
     }
+    if (work.depth + 1 > kMaxObjectDepth && !children->empty()) {
+        m_reader.PushKey("children");
+        m_reader.Fail("objects are nested more than " + std::to_string(kMaxObjectDepth) + " deep");
+        m_reader.Pop();
+        return;
+    }
     Ref<Transform> here(&object->GetTransform());
     for (std::size_t i = children->size(); i-- > 0;)
-        m_stack.push_back({&(*children)[i], here, true, work.pointer + "/children/" + std::to_string(i)});
+        m_stack.push_back(
+            {&(*children)[i], here, true, work.pointer + "/children/" + std::to_string(i), work.depth + 1});
 }
 
 GameObject& ObjectBuilder::Create(const std::string& name, Transform* parent) {
@@ -155,7 +169,8 @@ GameObject& ObjectBuilder::Create(const std::string& name, Transform* parent) {
 }
 
 GameObject* ObjectBuilder::BuildPlain(const Json& json, Transform* parent) {
-    CheckMembers(m_reader, json, {"name", "tag", "layer", "active", "transform", "components", "children"}, "an object");
+    CheckMembers(m_reader, json, {"name", "tag", "layer", "active", "transform", "components", "children"},
+                 "an object");
     std::string name = "GameObject";
     if (const auto it = json.find("name"); it != json.end()) {
         if (it->is_string()) {
@@ -188,7 +203,8 @@ GameObject* ObjectBuilder::BuildInstance(const Json& json, Transform* parent) {
         return nullptr;
     }
     LoadStatus status;
-    GameObject* source = LibraryAccess::LoadTemplateToInstantiate(m_library, path.get_ref<const std::string&>(), &status);
+    GameObject* source =
+        LibraryAccess::LoadTemplateToInstantiate(m_library, path.get_ref<const std::string&>(), &status);
     if (!source) {
         m_reader.Absorb(status.errors);
         m_reader.Fail("template " + Quoted(path.get_ref<const std::string&>()) + " could not be loaded");
@@ -239,7 +255,8 @@ void ObjectBuilder::ApplyProperties(GameObject& object, const Json& json) {
         if (layer >= 0 && layer <= 31)
             object.SetLayer(static_cast<int>(layer));
         else
-            m_reader.Fail("expected a layer, an integer in [0, 31], got " + it->dump());
+            m_reader.Fail("expected a layer, an integer in [0, 31], got " +
+                          (it->is_number() ? it->dump() : std::string(Describe(*it))));
         m_reader.Pop();
     }
     if (const auto it = json.find("active"); it != json.end()) {
@@ -267,7 +284,8 @@ void ObjectBuilder::ReadTransform(Transform& transform, const Json& json) {
         const auto it = json.find(key);
         if (it == json.end()) return false;
         m_reader.PushKey(key);
-        const bool ok = m_reader.ReadValue(FieldTypeFor<std::remove_reference_t<decltype(value)>>::Get(), &value, *it, {});
+        const bool ok =
+            m_reader.ReadValue(FieldTypeFor<std::remove_reference_t<decltype(value)>>::Get(), &value, *it, {});
         m_reader.Pop();
         return ok;
     };
@@ -362,8 +380,8 @@ void ObjectBuilder::ApplyOverrides(GameObject& root, const Json& overrides) {
                 if (component && fields != json.end()) {
                     m_reader.PushKey("fields");
                     m_reader.owner = component;
-                    m_reader.ReadFields({TypeRegistry::Find(typeid(*component)), nullptr}, dynamic_cast<void*>(component),
-                                        *fields, info->Name());
+                    m_reader.ReadFields({TypeRegistry::Find(typeid(*component)), nullptr},
+                                        dynamic_cast<void*>(component), *fields, info->Name());
                     m_reader.owner = nullptr;
                     m_reader.Pop();
                 }
@@ -419,7 +437,8 @@ GameObject& ObjectBuilder::CloneTemplate(const GameObject& original, Transform* 
         }
         made.push_back(&copy);
         const auto& children = t.Children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({&(*it)->GetGameObject(), &copy.GetTransform()});
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({&(*it)->GetGameObject(), &copy.GetTransform()});
     }
     for (GameObject* object : made)
         for (const auto& component : object->Components()) component->RemapReferences(map);

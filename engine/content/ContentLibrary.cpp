@@ -83,6 +83,8 @@ ContentLibrary::~ContentLibrary() = default;
 
 void ContentLibrary::SetRoot(std::filesystem::path root) { m_root = std::move(root); }
 
+std::string ContentLibrary::NameOfType(const std::type_info& type) { return TypeRegistry::NameOf(type); }
+
 std::string ContentLibrary::DisplayName(std::string_view assetPath) const {
     return (m_root / std::filesystem::path(assetPath)).generic_string();
 }
@@ -144,7 +146,8 @@ bool ContentLibrary::EndOperation(bool ok, LoadStatus& status) {
         ok = false;
     }
     if (!ok)
-        for (auto it = m_loadedByOperation.rbegin(); it != m_loadedByOperation.rend(); ++it) Evict(it->first, it->second);
+        for (auto it = m_loadedByOperation.rbegin(); it != m_loadedByOperation.rend(); ++it)
+            Evict(it->first, it->second);
     m_loadedByOperation.clear();
     return ok;
 }
@@ -224,10 +227,14 @@ DataAsset* ContentLibrary::ReadAsset(const std::string& path, std::string_view t
     const std::string& name = type->get_ref<const std::string&>();
     std::string why;
     const TypeInfo* info = TypeRegistry::FindByName(name, &why);
-    if (name == "Scene" || name == "Template") why = "a " + name + " is not a data asset";
-    else if (info && info->Category() != TypeCategory::DataAsset) why = name + " is not a data-asset type";
-    else if (info && !info->CanCreate()) why = name + " cannot be created: it is abstract";
-    else if (info) why.clear();
+    if (name == "Scene" || name == "Template")
+        why = "a " + name + " is not a data asset";
+    else if (info && info->Category() != TypeCategory::DataAsset)
+        why = name + " is not a data-asset type";
+    else if (info && !info->CanCreate())
+        why = name + " cannot be created: it is abstract";
+    else if (info)
+        why.clear();
     if (!why.empty()) {
         reader.PushKey("$type");
         reader.Fail(why);
@@ -298,7 +305,6 @@ GameObject* ContentLibrary::ReadTemplate(const std::string& path, std::string_vi
     Reader reader(Mode::Content, DisplayName(path), this);
     reader.inFileReferences = true;
     reader.assetPath = path;
-    reader.isTemplate = true;
     auto fail = [&]() -> GameObject* {
         m_templates.erase(path);
         m_failed[path] = reader.errors;
@@ -363,7 +369,9 @@ std::vector<DataAsset*> ContentLibrary::AllAssetsDerivedFrom(bool (*isA)(const D
             std::string relative = std::filesystem::relative(it->path(), m_root, error).generic_string();
             if (relative != "build.json") files.push_back(std::move(relative));
         }
-        if (error) m_indexErrors.push_back({m_root.generic_string(), "", 0, 0, "the content folder cannot be read: " + error.message()});
+        if (error)
+            m_indexErrors.push_back(
+                {m_root.generic_string(), "", 0, 0, "the content folder cannot be read: " + error.message()});
         std::sort(files.begin(), files.end());
         for (const std::string& file : files) {
             std::string text;
@@ -414,9 +422,10 @@ const std::vector<std::string>& ContentLibrary::BuildScenes(LoadStatus* status) 
                         const Json& entry = (*scenes)[i];
                         reader.PushIndex(i);
                         std::string why = entry.is_string() ? ContentInternal::CheckAssetPath(entry.get<std::string>())
-                                                            : "expected a scene path, got " + std::string(ContentInternal::Describe(entry));
-                        if (why.empty() && std::find(m_buildScenes.begin(), m_buildScenes.end(), entry.get<std::string>()) !=
-                                               m_buildScenes.end())
+                                                            : "expected a scene path, got " +
+                                                                  std::string(ContentInternal::Describe(entry));
+                        if (why.empty() && std::find(m_buildScenes.begin(), m_buildScenes.end(),
+                                                     entry.get<std::string>()) != m_buildScenes.end())
                             why = "scene " + Quoted(entry.get<std::string>()) + " is listed twice";
                         if (!why.empty()) reader.Fail(why);
                         m_buildScenes.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
@@ -493,7 +502,8 @@ void WriteObject(ContentInternal::Writer& writer, const GameObject& object) {
             out.BeginObject();
             out.Key("$type");
             out.String(info->ContentName());
-            if (const auto* behaviour = dynamic_cast<const Behaviour*>(&component); behaviour && !behaviour->Enabled()) {
+            if (const auto* behaviour = dynamic_cast<const Behaviour*>(&component);
+                behaviour && !behaviour->Enabled()) {
                 out.Key("$enabled");
                 out.Bool(false);
             }

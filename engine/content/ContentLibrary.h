@@ -93,6 +93,7 @@ private:
     GameObject* LoadTemplateFor(std::string_view path, LoadStatus* status, bool toInstantiate);
     bool IsLoadingTemplate(const std::string& path) const;
     bool ReadFile(const std::string& path, std::string& text, LoadStatus* status) const;
+    static std::string NameOfType(const std::type_info& type);
 
     World& m_world;
     std::filesystem::path m_root = "content";
@@ -116,14 +117,16 @@ T* ContentLibrary::LoadAsset(std::string_view path, LoadStatus* status) {
     DataAsset* asset = LoadAsset(path, status);
     T* typed = dynamic_cast<T*>(asset);
     if (asset && !typed && status)
-        status->errors.push_back({DisplayName(path), "", 0, 0, "expected an asset of another type, got a " + asset->TypeName()});
+        status->errors.push_back(
+            {DisplayName(path), "", 0, 0, "expected a " + NameOfType(typeid(T)) + ", got a " + asset->TypeName()});
     return typed;
 }
 
 template <class T>
 std::vector<T*> ContentLibrary::AllAssetsOfType(LoadStatus* status) {
     std::vector<T*> typed;
-    for (DataAsset* asset : AllAssetsDerivedFrom([](const DataAsset& a) { return dynamic_cast<const T*>(&a) != nullptr; }, status))
+    for (DataAsset* asset :
+         AllAssetsDerivedFrom([](const DataAsset& a) { return dynamic_cast<const T*>(&a) != nullptr; }, status))
         typed.push_back(static_cast<T*>(asset));
     return typed;
 }

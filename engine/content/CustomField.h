@@ -10,11 +10,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <typeinfo>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/content/JsonWriter.h"
 #include "engine/content/Reflection.h"

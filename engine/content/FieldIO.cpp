@@ -35,7 +35,8 @@ bool ToInteger(const Json& j, Integer& out) {
     }
     if (j.is_number_integer()) {
         const std::int64_t v = j.get<std::int64_t>();
-        out = v < 0 ? Integer{true, static_cast<std::uint64_t>(-(v + 1)) + 1u} : Integer{false, static_cast<std::uint64_t>(v)};
+        out = v < 0 ? Integer{true, static_cast<std::uint64_t>(-(v + 1)) + 1u}
+                    : Integer{false, static_cast<std::uint64_t>(v)};
         return true;
     }
     if (j.is_number_float()) {
@@ -77,17 +78,25 @@ void StoreInteger(void* p, std::size_t bytes, bool isSigned, const Integer& v) {
     if (isSigned) {
         const auto s = static_cast<std::int64_t>(bits);
         switch (bytes) {
-            case 1: return StoreAs(p, static_cast<std::int8_t>(s));
-            case 2: return StoreAs(p, static_cast<std::int16_t>(s));
-            case 4: return StoreAs(p, static_cast<std::int32_t>(s));
-            default: return StoreAs(p, s);
+            case 1:
+                return StoreAs(p, static_cast<std::int8_t>(s));
+            case 2:
+                return StoreAs(p, static_cast<std::int16_t>(s));
+            case 4:
+                return StoreAs(p, static_cast<std::int32_t>(s));
+            default:
+                return StoreAs(p, s);
         }
     }
     switch (bytes) {
-        case 1: return StoreAs(p, static_cast<std::uint8_t>(bits));
-        case 2: return StoreAs(p, static_cast<std::uint16_t>(bits));
-        case 4: return StoreAs(p, static_cast<std::uint32_t>(bits));
-        default: return StoreAs(p, bits);
+        case 1:
+            return StoreAs(p, static_cast<std::uint8_t>(bits));
+        case 2:
+            return StoreAs(p, static_cast<std::uint16_t>(bits));
+        case 4:
+            return StoreAs(p, static_cast<std::uint32_t>(bits));
+        default:
+            return StoreAs(p, bits);
     }
 }
 
@@ -101,17 +110,25 @@ T LoadAs(const void* p) {
 void WriteInteger(JsonWriter& out, const void* p, std::size_t bytes, bool isSigned) {
     if (isSigned) {
         switch (bytes) {
-            case 1: return out.Int(LoadAs<std::int8_t>(p));
-            case 2: return out.Int(LoadAs<std::int16_t>(p));
-            case 4: return out.Int(LoadAs<std::int32_t>(p));
-            default: return out.Int(LoadAs<std::int64_t>(p));
+            case 1:
+                return out.Int(LoadAs<std::int8_t>(p));
+            case 2:
+                return out.Int(LoadAs<std::int16_t>(p));
+            case 4:
+                return out.Int(LoadAs<std::int32_t>(p));
+            default:
+                return out.Int(LoadAs<std::int64_t>(p));
         }
     }
     switch (bytes) {
-        case 1: return out.UInt(LoadAs<std::uint8_t>(p));
-        case 2: return out.UInt(LoadAs<std::uint16_t>(p));
-        case 4: return out.UInt(LoadAs<std::uint32_t>(p));
-        default: return out.UInt(LoadAs<std::uint64_t>(p));
+        case 1:
+            return out.UInt(LoadAs<std::uint8_t>(p));
+        case 2:
+            return out.UInt(LoadAs<std::uint16_t>(p));
+        case 4:
+            return out.UInt(LoadAs<std::uint32_t>(p));
+        default:
+            return out.UInt(LoadAs<std::uint64_t>(p));
     }
 }
 
@@ -238,15 +255,22 @@ bool ResolveTarget(const RefFieldType& type, void* field, GameObject& object, co
 
 std::string_view Describe(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        default: return "something else";
+        case Json::value_t::number_float:
+            return "a number";
+        default:
+            return "something else";
     }
 }
 
@@ -329,8 +353,8 @@ bool Reader::ReadValue(const FieldType& type, void* value, const Json& json, con
             if (!json.is_number()) return FailExpected(type.Expected(), json);
             const double d = json.get<double>();
             if (!std::isfinite(d) || (type.Size() == 4 && std::fabs(d) > FLT_MAX))
-                return Fail("expected a number within the range of a " +
-                            std::string(type.Size() == 4 ? "32" : "64") + "-bit float, got " + json.dump());
+                return Fail("expected a number within the range of a " + std::string(type.Size() == 4 ? "32" : "64") +
+                            "-bit float, got " + json.dump());
             if (type.Size() == 4)
                 *static_cast<float*>(value) = static_cast<float>(d);
             else
@@ -341,9 +365,12 @@ bool Reader::ReadValue(const FieldType& type, void* value, const Json& json, con
             if (!json.is_string()) return FailExpected(type.Expected(), json);
             *static_cast<std::string*>(value) = json.get_ref<const std::string&>();
             return true;
-        case FieldKind::Vec2: return ReadFloats(*this, json, &static_cast<Vector2*>(value)->x, 2, type.Expected());
-        case FieldKind::Vec3: return ReadFloats(*this, json, &static_cast<Vector3*>(value)->x, 3, type.Expected());
-        case FieldKind::Vec4: return ReadFloats(*this, json, &static_cast<Vector4*>(value)->x, 4, type.Expected());
+        case FieldKind::Vec2:
+            return ReadFloats(*this, json, &static_cast<Vector2*>(value)->x, 2, type.Expected());
+        case FieldKind::Vec3:
+            return ReadFloats(*this, json, &static_cast<Vector3*>(value)->x, 3, type.Expected());
+        case FieldKind::Vec4:
+            return ReadFloats(*this, json, &static_cast<Vector4*>(value)->x, 4, type.Expected());
         case FieldKind::Rotation: {
             float f[4];
             auto& q = *static_cast<Quaternion*>(value);
@@ -417,7 +444,8 @@ bool Reader::ReadValue(const FieldType& type, void* value, const Json& json, con
         }
         case FieldKind::ObjectRef:
         case FieldKind::ComponentRef:
-        case FieldKind::AssetRef: return ReadReference(static_cast<const RefFieldType&>(type), value, json, options);
+        case FieldKind::AssetRef:
+            return ReadReference(static_cast<const RefFieldType&>(type), value, json, options);
         case FieldKind::Custom: {
             ReadContext context(*this, type);
             return static_cast<const CustomFieldType&>(type).Read(json, value, context);
@@ -464,12 +492,16 @@ bool Reader::ReadPolymorphic(const PolymorphicFieldType& type, void* value, cons
     std::string why;
     const TypeInfo* info = TypeRegistry::FindByName(name, &why);
     PushKey("$type");
-    if (!info) why = why.empty() ? "unknown type " + Quoted(name) : why;
-    else if (info->Category() != TypeCategory::Record) why = name + " is not a record type";
+    if (!info)
+        why = why.empty() ? "unknown type " + Quoted(name) : why;
+    else if (info->Category() != TypeCategory::Record)
+        why = name + " is not a record type";
     else if (info->Type() != type.BaseType() && !info->DerivesFrom(type.BaseType()))
         why = name + " is not a kind of " + TypeRegistry::NameOf(type.BaseType());
-    else if (!info->CanCreate()) why = name + " cannot be created: it is abstract";
-    else why.clear();
+    else if (!info->CanCreate())
+        why = name + " cannot be created: it is abstract";
+    else
+        why.clear();
     if (!why.empty()) {
         Fail(why);
         Pop();
@@ -510,7 +542,10 @@ bool Reader::ReadReference(const RefFieldType& type, void* value, const Json& js
     const Json* component = nullptr;
     for (auto it = json.begin(); it != json.end(); ++it) {
         const std::string& key = it.key();
-        const Json** slot = key == "$ref" ? &ref : key == "$template" ? &templ : key == "$component" ? &component : nullptr;
+        const Json** slot = key == "$ref"         ? &ref
+                            : key == "$template"  ? &templ
+                            : key == "$component" ? &component
+                                                  : nullptr;
         PushKey(key);
         if (!slot) {
             if (mode == Mode::Content) {
@@ -527,7 +562,8 @@ bool Reader::ReadReference(const RefFieldType& type, void* value, const Json& js
         }
         Pop();
     }
-    if (!ref && !templ) return FailExpected(std::string(type.Expected()) + " ({\"$ref\": path} or {\"$template\": asset path})", json);
+    if (!ref && !templ)
+        return FailExpected(std::string(type.Expected()) + " ({\"$ref\": path} or {\"$template\": asset path})", json);
     const std::string componentName = component ? component->get<std::string>() : std::string();
     if (templ) return ReadTemplateReference(type, value, templ->get<std::string>(), ref, componentName);
     if (mode == Mode::Record) return Fail("a saved record cannot refer to the objects of a scene");
@@ -557,7 +593,7 @@ bool Reader::ReadTemplateReference(const RefFieldType& type, void* value, const 
         // The two refer to each other and the template is still being built: its objects are
         // looked up once the outermost load is over.
         type.Reset(value);
-        LibraryAccess::Defer(*library, {owner, value, &type, path, innerPath, component, file, m_pointer, assetPath, isTemplate});
+        LibraryAccess::Defer(*library, {owner, value, &type, path, innerPath, component, file, m_pointer, assetPath});
         return true;
     }
     GameObject* target = inner ? FindInTemplate(*root, innerPath) : root;
@@ -591,16 +627,22 @@ void Writer::WriteFields(const Fields& fields, const void* object) {
 
 void Writer::WriteValue(const FieldType& type, const void* value) {
     switch (type.Kind()) {
-        case FieldKind::Bool: return m_out.Bool(*static_cast<const bool*>(value));
+        case FieldKind::Bool:
+            return m_out.Bool(*static_cast<const bool*>(value));
         case FieldKind::Int:
-        case FieldKind::Enum: return WriteInteger(m_out, value, type.Size(), type.IsSigned());
+        case FieldKind::Enum:
+            return WriteInteger(m_out, value, type.Size(), type.IsSigned());
         case FieldKind::Float:
             if (type.Size() == 4) return m_out.Float(*static_cast<const float*>(value));
             return m_out.Double(*static_cast<const double*>(value));
-        case FieldKind::String: return m_out.String(*static_cast<const std::string*>(value));
-        case FieldKind::Vec2: return WriteFloats(m_out, &static_cast<const Vector2*>(value)->x, 2);
-        case FieldKind::Vec3: return WriteFloats(m_out, &static_cast<const Vector3*>(value)->x, 3);
-        case FieldKind::Vec4: return WriteFloats(m_out, &static_cast<const Vector4*>(value)->x, 4);
+        case FieldKind::String:
+            return m_out.String(*static_cast<const std::string*>(value));
+        case FieldKind::Vec2:
+            return WriteFloats(m_out, &static_cast<const Vector2*>(value)->x, 2);
+        case FieldKind::Vec3:
+            return WriteFloats(m_out, &static_cast<const Vector3*>(value)->x, 3);
+        case FieldKind::Vec4:
+            return WriteFloats(m_out, &static_cast<const Vector4*>(value)->x, 4);
         case FieldKind::Rotation: {
             const auto& q = *static_cast<const Quaternion*>(value);
             const float f[4] = {q.x, q.y, q.z, q.w};
@@ -648,7 +690,8 @@ void Writer::WriteValue(const FieldType& type, const void* value) {
         }
         case FieldKind::ObjectRef:
         case FieldKind::ComponentRef:
-        case FieldKind::AssetRef: return WriteReference(static_cast<const RefFieldType&>(type), value);
+        case FieldKind::AssetRef:
+            return WriteReference(static_cast<const RefFieldType&>(type), value);
         case FieldKind::Custom: {
             WriteContext context(*this);
             return static_cast<const CustomFieldType&>(type).Write(value, context);
@@ -665,7 +708,7 @@ void Writer::WriteReference(const RefFieldType& type, const void* value) {
         return m_out.String(asset->AssetPath());
     }
     const GameObject* object = type.Kind() == FieldKind::ObjectRef ? static_cast<const GameObject*>(target)
-                                                                    : &static_cast<Component*>(target)->GetGameObject();
+                                                                   : &static_cast<Component*>(target)->GetGameObject();
     std::string component;
     if (type.Kind() == FieldKind::ComponentRef && type.FindOn(*object) != target) {
         const TypeInfo* info = TypeRegistry::Find(typeid(*target));

@@ -46,12 +46,12 @@ enum class FieldKind : std::uint8_t {
     Int,
     Float,
     String,
-    Enum,  ///< written as its number
-    Vec2,      ///< Vector2: [x, y]
-    Vec3,      ///< Vector3: [x, y, z]
-    Vec4,      ///< Vector4: [x, y, z, w]
-    Rotation,  ///< Quaternion: [x, y, z] Euler degrees or [x, y, z, w] when read; [x, y, z, w] written
-    Rgba,      ///< Color: [r, g, b] or [r, g, b, a]
+    Enum,          ///< written as its number
+    Vec2,          ///< Vector2: [x, y]
+    Vec3,          ///< Vector3: [x, y, z]
+    Vec4,          ///< Vector4: [x, y, z, w]
+    Rotation,      ///< Quaternion: [x, y, z] Euler degrees or [x, y, z, w] when read; [x, y, z, w] written
+    Rgba,          ///< Color: [r, g, b] or [r, g, b, a]
     Scene,         ///< SceneReference: a scene path of the build list
     Array,         ///< std::vector<T>
     Record,        ///< an embedded record held by value
@@ -65,7 +65,7 @@ enum class FieldKind : std::uint8_t {
 /// How one field is read and checked, beside its name and type.
 struct FieldOptions {
     /// Names the field was stored under before, still read (never written) when the name itself is
-    /// absent. At most four.
+    /// absent.
     std::initializer_list<const char*> formerNames = {};
     /// A reference that must not be empty. Other references may be none (null or absent).
     bool required = false;
@@ -188,7 +188,9 @@ struct FieldTypeFor {
 namespace ContentDetail {
 
 template <class T>
-concept HasReflect = requires(T& t, FieldVisitor& v) { t.Reflect(v); };
+concept HasReflect = requires(T& t, FieldVisitor& v) {
+    t.Reflect(v);
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -261,9 +263,9 @@ public:
 template <class T>
 class RefType final : public RefFieldType {
 public:
-    static constexpr FieldKind kKind = std::is_same_v<T, GameObject>          ? FieldKind::ObjectRef
-                                       : std::is_base_of_v<Component, T>      ? FieldKind::ComponentRef
-                                                                              : FieldKind::AssetRef;
+    static constexpr FieldKind kKind = std::is_same_v<T, GameObject>     ? FieldKind::ObjectRef
+                                       : std::is_base_of_v<Component, T> ? FieldKind::ComponentRef
+                                                                         : FieldKind::AssetRef;
     RefType()
         : RefFieldType(kKind, kKind == FieldKind::AssetRef ? "an asset path" : "a reference to an object",
                        sizeof(Ref<T>), typeid(Ref<T>)) {}
@@ -351,7 +353,8 @@ const FieldType& FieldTypeFor<T>::Get() {
         static const OwnerType<T> type;
         return type;
     } else {
-        static_assert(HasReflect<T>, "a field type needs a Reflect(FieldVisitor&) member or a FieldTypeFor specialisation");
+        static_assert(HasReflect<T>,
+                      "a field type needs a Reflect(FieldVisitor&) member or a FieldTypeFor specialisation");
         static const RecordType<T> type;
         return type;
     }

@@ -54,7 +54,9 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
     return Request(std::string(path), true);
 }
 
-std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex) { return RequestIndex(buildIndex, true); }
+std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex) {
+    return RequestIndex(buildIndex, true);
+}
 
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneNow(int buildIndex) {
     std::shared_ptr<SceneLoadOperation> operation = LoadScene(buildIndex);
@@ -79,7 +81,8 @@ void SceneManager::RunFrameSlot(FrameSlot slot) {
 bool SceneManager::Build(SceneLoadOperation& operation, std::size_t budget) {
     if (operation.m_failed) return false;
     if (!operation.m_builder)
-        operation.m_builder = std::make_unique<ContentInternal::SceneBuilder>(m_world, m_library, operation.m_path, true);
+        operation.m_builder =
+            std::make_unique<ContentInternal::SceneBuilder>(m_world, m_library, operation.m_path, true);
     ContentInternal::SceneBuilder& builder = *operation.m_builder;
     if (!builder.IsBuilt() && !builder.Step(budget)) {
         Fail(operation);

@@ -28,24 +28,36 @@ Registry& TheRegistry() {
 
 std::string_view KindName(ArgumentKind kind) {
     switch (kind) {
-        case ArgumentKind::None: return "no argument";
-        case ArgumentKind::Bool: return "a boolean";
-        case ArgumentKind::Int: return "an integer";
-        case ArgumentKind::Float: return "a number";
-        case ArgumentKind::String: return "a string";
-        case ArgumentKind::Object: return "an object";
+        case ArgumentKind::None:
+            return "no argument";
+        case ArgumentKind::Bool:
+            return "a boolean";
+        case ArgumentKind::Int:
+            return "an integer";
+        case ArgumentKind::Float:
+            return "a number";
+        case ArgumentKind::String:
+            return "a string";
+        case ArgumentKind::Object:
+            return "an object";
     }
     return "?";
 }
 
 ArgumentKind KindOf(const MethodArgument& argument) {
     switch (argument.index()) {
-        case 1: return ArgumentKind::Bool;
-        case 2: return ArgumentKind::Int;
-        case 3: return ArgumentKind::Float;
-        case 4: return ArgumentKind::String;
-        case 5: return ArgumentKind::Object;
-        default: return ArgumentKind::None;
+        case 1:
+            return ArgumentKind::Bool;
+        case 2:
+            return ArgumentKind::Int;
+        case 3:
+            return ArgumentKind::Float;
+        case 4:
+            return ArgumentKind::String;
+        case 5:
+            return ArgumentKind::Object;
+        default:
+            return ArgumentKind::None;
     }
 }
 
@@ -88,7 +100,9 @@ private:
 void RemapValue(const FieldType& type, void* value, const CloneMap& map) {
     switch (type.Kind()) {
         case FieldKind::ObjectRef:
-        case FieldKind::ComponentRef: static_cast<const RefFieldType&>(type).Remap(value, map); return;
+        case FieldKind::ComponentRef:
+            static_cast<const RefFieldType&>(type).Remap(value, map);
+            return;
         case FieldKind::Array: {
             const auto& array = static_cast<const ArrayFieldType&>(type);
             const std::size_t length = array.Length(value);
@@ -110,8 +124,11 @@ void RemapValue(const FieldType& type, void* value, const CloneMap& map) {
             }
             return;
         }
-        case FieldKind::Custom: static_cast<const CustomFieldType&>(type).Remap(value, map); return;
-        default: return;
+        case FieldKind::Custom:
+            static_cast<const CustomFieldType&>(type).Remap(value, map);
+            return;
+        default:
+            return;
     }
 }
 
@@ -135,11 +152,12 @@ bool MethodInfo::Accepts(const MethodArgument& argument) const {
 void MethodInfo::Invoke(Object& target, const MethodArgument& argument) const {
     if (!Accepts(argument)) {
         const ArgumentKind given = KindOf(argument);
-        throw std::invalid_argument(m_owner + "." + m_name + " takes " + std::string(KindName(m_argument)) +
-                                    ", not " + std::string(given == m_argument ? "an object of that class" : KindName(given)));
+        throw std::invalid_argument(m_owner + "." + m_name + " takes " + std::string(KindName(m_argument)) + ", not " +
+                                    std::string(given == m_argument ? "an object of that class" : KindName(given)));
     }
     if (!m_call(m_method.get(), target, argument))
-        throw std::invalid_argument(m_owner + "." + m_name + " cannot be called on a " + TypeRegistry::NameOf(typeid(target)));
+        throw std::invalid_argument(m_owner + "." + m_name + " cannot be called on a " +
+                                    TypeRegistry::NameOf(typeid(target)));
 }
 
 // ---- TypeInfo -----------------------------------------------------------------------------------
@@ -231,8 +249,7 @@ const TypeInfo* TypeRegistry::FindByName(std::string_view name, std::string* why
     if (it->second.size() == 1) return it->second.front();
     if (whyNot) {
         *whyNot = "type \"" + key + "\" is ambiguous: write ";
-        for (std::size_t i = 0; i < it->second.size(); ++i)
-            *whyNot += (i ? " or " : "") + it->second[i]->m_fullName;
+        for (std::size_t i = 0; i < it->second.size(); ++i) *whyNot += (i ? " or " : "") + it->second[i]->m_fullName;
     }
     return nullptr;
 }
@@ -273,8 +290,12 @@ void ContentDetail::CopyValue(const FieldType& type, const void* from, void* to)
         case FieldKind::Vec3:
         case FieldKind::Vec4:
         case FieldKind::Rotation:
-        case FieldKind::Rgba: std::memcpy(to, from, type.Size()); return;
-        case FieldKind::String: *static_cast<std::string*>(to) = *static_cast<const std::string*>(from); return;
+        case FieldKind::Rgba:
+            std::memcpy(to, from, type.Size());
+            return;
+        case FieldKind::String:
+            *static_cast<std::string*>(to) = *static_cast<const std::string*>(from);
+            return;
         case FieldKind::Scene:
             *static_cast<SceneReference*>(to) = *static_cast<const SceneReference*>(from);
             return;
@@ -300,7 +321,8 @@ void ContentDetail::CopyValue(const FieldType& type, const void* from, void* to)
             }
             const TypeInfo* info = TypeRegistry::Find(*dynamicType);
             if (!info || !info->CanCreate())
-                throw InvalidOperation("cannot copy a " + TypeRegistry::NameOf(*dynamicType) + ": the class is not registered");
+                throw InvalidOperation("cannot copy a " + TypeRegistry::NameOf(*dynamicType) +
+                                       ": the class is not registered");
             void* copy = info->CreateRecord();
             poly.Set(to, info->Upcast(copy, poly.BaseType()));
             CopyFields(*info, held, copy);
@@ -308,8 +330,12 @@ void ContentDetail::CopyValue(const FieldType& type, const void* from, void* to)
         }
         case FieldKind::ObjectRef:
         case FieldKind::ComponentRef:
-        case FieldKind::AssetRef: static_cast<const RefFieldType&>(type).Assign(to, from); return;
-        case FieldKind::Custom: static_cast<const CustomFieldType&>(type).Copy(from, to); return;
+        case FieldKind::AssetRef:
+            static_cast<const RefFieldType&>(type).Assign(to, from);
+            return;
+        case FieldKind::Custom:
+            static_cast<const CustomFieldType&>(type).Copy(from, to);
+            return;
     }
 }
 

@@ -273,6 +273,7 @@ public:
         return AddMethod<C, R (C::*)(A...) const, A...>(name, method);
     }
 
+    /// Adds T to the registry; see `RegisterType`.
     static TypeRegistration Register(std::string fullName) {
         auto info = std::make_unique<TypeInfo>();
         info->m_fullName = fullName.empty() ? ContentDetail::QualifiedName(typeid(T)) : std::move(fullName);
@@ -286,13 +287,16 @@ public:
         } else if constexpr (std::is_base_of_v<Component, T>) {
             info->m_category = TypeCategory::Component;
             if constexpr (!std::is_same_v<T, Component>)
-                info->m_bases.push_back({&typeid(Component), [](void* p) -> void* { return static_cast<Component*>(static_cast<T*>(p)); }});
+                info->m_bases.push_back(
+                    {&typeid(Component), [](void* p) -> void* { return static_cast<Component*>(static_cast<T*>(p)); }});
             if constexpr (std::is_base_of_v<Behaviour, T> && !std::is_same_v<T, Behaviour>)
-                info->m_bases.push_back({&typeid(Behaviour), [](void* p) -> void* { return static_cast<Behaviour*>(static_cast<T*>(p)); }});
+                info->m_bases.push_back(
+                    {&typeid(Behaviour), [](void* p) -> void* { return static_cast<Behaviour*>(static_cast<T*>(p)); }});
         } else if constexpr (std::is_base_of_v<DataAsset, T>) {
             info->m_category = TypeCategory::DataAsset;
             if constexpr (!std::is_same_v<T, DataAsset>)
-                info->m_bases.push_back({&typeid(DataAsset), [](void* p) -> void* { return static_cast<DataAsset*>(static_cast<T*>(p)); }});
+                info->m_bases.push_back(
+                    {&typeid(DataAsset), [](void* p) -> void* { return static_cast<DataAsset*>(static_cast<T*>(p)); }});
         } else {
             info->m_category = TypeCategory::Record;
         }

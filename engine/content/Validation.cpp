@@ -30,8 +30,10 @@ void ForEachObject(const Json& document, const std::function<void(const Json&, c
         if (!object->is_object()) continue;
         visit(*object, pointer);
         if (const auto overrides = object->find("overrides"); overrides != object->end() && overrides->is_array())
-            for (std::size_t i = 0; i < overrides->size(); ++i) visit((*overrides)[i], pointer + "/overrides/" + std::to_string(i));
-        if (const auto children = object->find("children"); children != object->end()) pushList(*children, pointer + "/children");
+            for (std::size_t i = 0; i < overrides->size(); ++i)
+                visit((*overrides)[i], pointer + "/overrides/" + std::to_string(i));
+        if (const auto children = object->find("children"); children != object->end())
+            pushList(*children, pointer + "/children");
     }
 }
 

@@ -40,6 +40,7 @@ private:
         Ref<Transform> parent;
         bool hasParent;
         std::string pointer;
+        int depth;
     };
 
     void Build(const Work& work);
@@ -62,7 +63,8 @@ private:
 };
 
 // Reports every member of `json` that is not `allowed`; `what` names the thing in the message.
-bool CheckMembers(Reader& reader, const Json& json, std::initializer_list<std::string_view> allowed, std::string_view what);
+bool CheckMembers(Reader& reader, const Json& json, std::initializer_list<std::string_view> allowed,
+                  std::string_view what);
 
 // Counts the objects of a file's tree, for progress.
 std::size_t CountObjects(const Json& objects);
@@ -115,7 +117,8 @@ private:
 
 // What the fuzzers and the validator reach inside the library.
 struct LibraryAccess {
-    static DataAsset* ReadAsset(ContentLibrary& library, const std::string& path, std::string_view text, LoadStatus* status) {
+    static DataAsset* ReadAsset(ContentLibrary& library, const std::string& path, std::string_view text,
+                                LoadStatus* status) {
         return library.ReadAssetText(path, text, status);
     }
     static GameObject* ReadTemplate(ContentLibrary& library, const std::string& path, std::string_view text,
@@ -125,7 +128,8 @@ struct LibraryAccess {
     static GameObject* LoadTemplateToInstantiate(ContentLibrary& library, std::string_view path, LoadStatus* status) {
         return library.LoadTemplateFor(path, status, true);
     }
-    static bool ReadFile(const ContentLibrary& library, const std::string& path, std::string& text, LoadStatus* status) {
+    static bool ReadFile(const ContentLibrary& library, const std::string& path, std::string& text,
+                         LoadStatus* status) {
         return library.ReadFile(path, text, status);
     }
     static bool IsLoadingTemplate(const ContentLibrary& library, const std::string& path) {

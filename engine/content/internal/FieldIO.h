@@ -3,12 +3,11 @@
 
 #include <functional>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/content/ContentError.h"
 #include "engine/content/CustomField.h"
@@ -68,7 +67,6 @@ struct DeferredReference {
     std::string file;
     std::string pointer;
     std::string ownerPath;
-    bool ownerIsTemplate;
 };
 
 // "a number", "an object": what a JSON value is, for messages.
@@ -86,7 +84,6 @@ public:
     ContentLibrary* library;
     bool inFileReferences = false;  // {"$ref": ...} names objects of this file
     std::string assetPath;          // the asset path of the file, when it is an asset or template
-    bool isTemplate = false;
     Object* owner = nullptr;        // the asset or component whose fields are being read
     std::vector<ContentError> errors;
     std::vector<PendingReference> pending;

@@ -49,42 +49,61 @@ TEST_F(ContentTest, BrokenContentNamesTheFileThePointerAndWhatWasExpected) {
     const std::string stats = R"({"$type": "StatSet", "MoveSpeed": {"_baseValue": 5}})";
     const std::string coin = R"({"$type": "CoinData", "ID": 1})";
     const std::string plain = R"({"name": "A"})";
+    std::string deep = R"({"name": "D"})";
+    for (int i = 0; i < 300; ++i) deep = R"({"name": "D", "children": [)" + deep + "]}";
     const struct {
         const char* what;
         std::map<std::string, std::string> files;  // besides build.json, which lists levels/yard.json
         std::string error;
     } cases[] = {
         {"a number where an object reference goes",
-         {{"levels/yard.json", Scene(plain + "," + plain + "," + plain + R"(, {"name": "Spawner", "components": [{"$type": "Watcher"}, {"$type": "Spawner", "_spawnPoints": [5]}]})")}},
+         {{"levels/yard.json",
+           Scene(
+               plain + "," + plain + "," + plain +
+               R"(, {"name": "Spawner", "components": [{"$type": "Watcher"}, {"$type": "Spawner", "_spawnPoints": [5]}]})")}},
          "levels/yard.json#/objects/3/components/1/_spawnPoints/0: expected a reference to an object, got a number"},
-        {"an unknown field", {{"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_cuont": 3}]})")}},
+        {"an unknown field",
+         {{"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_cuont": 3}]})")}},
          "levels/yard.json#/objects/0/components/0/_cuont: Spawner has no field \"_cuont\""},
-        {"an unknown component class", {{"levels/yard.json", Scene(R"({"components": [{"$type": "Spwaner"}]})")}},
+        {"an unknown component class",
+         {{"levels/yard.json", Scene(R"({"components": [{"$type": "Spwaner"}]})")}},
          "levels/yard.json#/objects/0/components/0/$type: unknown type \"Spwaner\""},
-        {"a data asset class as a component", {{"levels/yard.json", Scene(R"({"components": [{"$type": "StatSet"}]})")}},
+        {"a data asset class as a component",
+         {{"levels/yard.json", Scene(R"({"components": [{"$type": "StatSet"}]})")}},
          "levels/yard.json#/objects/0/components/0/$type: StatSet is not a component type"},
-        {"the transform as a component", {{"levels/yard.json", Scene(R"({"components": [{"$type": "Transform"}]})")}},
-         "levels/yard.json#/objects/0/components/0/$type: the transform is set by the object's \"transform\", not as a component"},
+        {"the transform as a component",
+         {{"levels/yard.json", Scene(R"({"components": [{"$type": "Transform"}]})")}},
+         "levels/yard.json#/objects/0/components/0/$type: the transform is set by the object's \"transform\", not as a "
+         "component"},
         {"a reference to nothing",
          {{"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_target": {"$ref": "Nobody"}}]})")}},
-         "levels/yard.json#/objects/0/components/0/_target: expected a reference to an object, but no object has the path \"Nobody\" in this file"},
+         "levels/yard.json#/objects/0/components/0/_target: expected a reference to an object, but no object has the "
+         "path \"Nobody\" in this file"},
         {"a path shared by two objects",
-         {{"levels/yard.json", Scene(R"({"name": "Twin"}, {"name": "Twin"}, {"components": [{"$type": "Spawner", "_target": {"$ref": "Twin"}}]})")}},
-         "levels/yard.json#/objects/2/components/0/_target: the path \"Twin\" names more than one object; rename one of them"},
+         {{"levels/yard.json",
+           Scene(
+               R"({"name": "Twin"}, {"name": "Twin"}, {"components": [{"$type": "Spawner", "_target": {"$ref": "Twin"}}]})")}},
+         "levels/yard.json#/objects/2/components/0/_target: the path \"Twin\" names more than one object; rename one "
+         "of them"},
         {"an object without the referenced component",
-         {{"levels/yard.json", Scene(plain + R"(, {"components": [{"$type": "Watcher", "_spawner": {"$ref": "A"}}]})")}},
+         {{"levels/yard.json",
+           Scene(plain + R"(, {"components": [{"$type": "Watcher", "_spawner": {"$ref": "A"}}]})")}},
          "levels/yard.json#/objects/1/components/0/_spawner: object \"A\" has no Spawner"},
         {"an empty required reference",
          {{"levels/yard.json", Scene(R"({"components": [{"$type": "Needy", "_must": null}]})")}},
-         "levels/yard.json#/objects/0/components/0/_must: expected a reference to an object, got null: this field must not be empty"},
-        {"an absent required reference", {{"levels/yard.json", Scene(R"({"components": [{"$type": "Needy"}]})")}},
+         "levels/yard.json#/objects/0/components/0/_must: expected a reference to an object, got null: this field must "
+         "not be empty"},
+        {"an absent required reference",
+         {{"levels/yard.json", Scene(R"({"components": [{"$type": "Needy"}]})")}},
          "levels/yard.json#/objects/0/components/0: field \"_must\" must not be empty"},
         {"an asset path leaving the content folder",
          {{"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_stats": "../secret.json"}]})")}},
          "../secret.json: asset path \"../secret.json\" must name a file inside the content folder"},
         {"an asset of another class",
-         {{"items/coin.json", coin}, {"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_stats": "items/coin.json"}]})")}},
-         "levels/yard.json#/objects/0/components/0/_stats: expected an asset of type StatSet, got \"items/coin.json\", a CoinData"},
+         {{"items/coin.json", coin},
+          {"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_stats": "items/coin.json"}]})")}},
+         "levels/yard.json#/objects/0/components/0/_stats: expected an asset of type StatSet, got \"items/coin.json\", "
+         "a CoinData"},
         {"a missing asset",
          {{"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_stats": "stats/none.json"}]})")}},
          "levels/yard.json#/objects/0/components/0/_stats: asset \"stats/none.json\" could not be loaded"},
@@ -96,32 +115,54 @@ TEST_F(ContentTest, BrokenContentNamesTheFileThePointerAndWhatWasExpected) {
          {{"stats/refers.json", R"({"$type": "Recipe", "prefab": {"$ref": "A"}})"},
           {"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_stats": "stats/refers.json"}]})")}},
          "stats/refers.json#/prefab: a data asset has no objects to refer to; a template is named with $template"},
-        {"text that is not JSON", {{"levels/yard.json", R"({"$type": "Scene", "objects": [})"}},
-         "levels/yard.json:1:32: not JSON: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
-        {"a file that is not a scene", {{"levels/yard.json", stats}}, "levels/yard.json#/$type: expected \"$type\": \"Scene\""},
+        {"text that is not JSON",
+         {{"levels/yard.json", R"({"$type": "Scene", "objects": [})"}},
+         "levels/yard.json:1:32: not JSON: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
+         "literal"},
+        {"a file that is not a scene",
+         {{"levels/yard.json", stats}},
+         "levels/yard.json#/$type: expected \"$type\": \"Scene\""},
         {"an integer out of range",
          {{"levels/yard.json", Scene(R"({"components": [{"$type": "Spawner", "_count": 3000000000}]})")}},
-         "levels/yard.json#/objects/0/components/0/_count: expected an integer in [-2147483648, 2147483647], got 3000000000"},
-        {"a layer out of range", {{"levels/yard.json", Scene(R"({"layer": 40})")}},
+         "levels/yard.json#/objects/0/components/0/_count: expected an integer in [-2147483648, 2147483647], got "
+         "3000000000"},
+        {"a layer out of range",
+         {{"levels/yard.json", Scene(R"({"layer": 40})")}},
          "levels/yard.json#/objects/0/layer: expected a layer, an integer in [0, 31], got 40"},
-        {"a layer that would wrap into range", {{"levels/yard.json", Scene(R"({"layer": 4294967297})")}},
+        {"a layer that would wrap into range",
+         {{"levels/yard.json", Scene(R"({"layer": 4294967297})")}},
          "levels/yard.json#/objects/0/layer: expected a layer, an integer in [0, 31], got 4294967297"},
-        {"a misspelt object member", {{"levels/yard.json", Scene(R"({"nmae": "A"})")}},
-         "levels/yard.json#/objects/0/nmae: unknown member \"nmae\" (an object takes name, tag, layer, active, transform, components and children)"},
-        {"a rotation of zero length", {{"levels/yard.json", Scene(R"({"transform": {"rotation": [0, 0, 0, 0]}})")}},
+        {"objects nested past any use",
+         {{"levels/yard.json", Scene(deep)}},
+         "levels/yard.json#/objects/0" +
+             [] {
+                 std::string pointer;
+                 for (int i = 0; i < 256; ++i) pointer += "/children/0";
+                 return pointer;
+             }() +
+             "/children: objects are nested more than 256 deep"},
+        {"a misspelt object member",
+         {{"levels/yard.json", Scene(R"({"nmae": "A"})")}},
+         "levels/yard.json#/objects/0/nmae: unknown member \"nmae\" (an object takes name, tag, layer, active, "
+         "transform, components and children)"},
+        {"a rotation of zero length",
+         {{"levels/yard.json", Scene(R"({"transform": {"rotation": [0, 0, 0, 0]}})")}},
          "levels/yard.json#/objects/0/transform/rotation: a rotation cannot be [0, 0, 0, 0]"},
         {"an OnValidate that refuses its fields",
          {{"levels/yard.json", Scene(R"({"components": [{"$type": "Picky", "_value": -1}]})")}},
          "levels/yard.json#/objects/0: OnValidate of Picky failed: _value must not be negative"},
         {"a template that contains itself",
-         {{"templates/loop.json", R"({"$type": "Template", "root": {"name": "Loop", "children": [{"$template": "templates/loop.json"}]}})"},
+         {{"templates/loop.json",
+           R"({"$type": "Template", "root": {"name": "Loop", "children": [{"$template": "templates/loop.json"}]}})"},
           {"levels/yard.json", Scene(R"({"$template": "templates/loop.json"})")}},
          "templates/loop.json#/root/children/0/$template: template \"templates/loop.json\" could not be loaded"},
         {"an override of an object the template lacks",
          {{"templates/guard.json", R"({"$type": "Template", "root": {"name": "Guard"}})"},
-          {"levels/yard.json", Scene(R"({"$template": "templates/guard.json", "overrides": [{"object": "Nope", "active": false}]})")}},
+          {"levels/yard.json",
+           Scene(R"({"$template": "templates/guard.json", "overrides": [{"object": "Nope", "active": false}]})")}},
          "levels/yard.json#/objects/0/overrides/0/object: the template has no object \"Nope\""},
-        {"a scene that is not in the build list", {{"build.json", R"({"scenes": ["levels/else.json"]})"}},
+        {"a scene that is not in the build list",
+         {{"build.json", R"({"scenes": ["levels/else.json"]})"}},
          "levels/else.json: no such file"},
     };
     for (const auto& c : cases) {
@@ -146,9 +187,9 @@ TEST_F(ContentTest, BrokenContentNamesTheFileThePointerAndWhatWasExpected) {
         // Nothing of the failed scene is left: no scene of it, no object in any scene.
         EXPECT_EQ(&caseWorld.ActiveScene(), &before) << c.what;
         EXPECT_EQ(caseWorld.Scenes().size(), 2u) << c.what;
-        EXPECT_TRUE(std::all_of(caseWorld.Objects().begin(), caseWorld.Objects().end(),
-                                [](const GameObject* go) { return !go || !go->GetScene(); }))
-            << c.what;
+        EXPECT_TRUE(std::all_of(caseWorld.Objects().begin(), caseWorld.Objects().end(), [](const GameObject* go) {
+            return !go || !go->GetScene();
+        })) << c.what;
         for (GameObject* go : caseWorld.Objects())
             EXPECT_FALSE(caseLibrary.TemplatePath(go->GetTransform().Root().GetGameObject()).empty())
                 << c.what << ": object " << go->Name() << " is left of a template that failed";
@@ -161,7 +202,8 @@ TEST_F(ContentTest, AnAssetAndATemplateMayReferToEachOther) {
     folder.Write("templates/sword.json", R"({"$type": "Template", "root": {"name": "Sword",
         "components": [{"$type": "Watcher", "_recipe": "items/sword.json"}],
         "children": [{"name": "Blade", "components": [{"$type": "Spawner"}]}]}})");
-    folder.Write("items/sword.json", R"({"$type": "Recipe", "prefab": {"$template": "templates/sword.json", "$ref": "Sword/Blade"}})");
+    folder.Write("items/sword.json",
+                 R"({"$type": "Recipe", "prefab": {"$template": "templates/sword.json", "$ref": "Sword/Blade"}})");
     LoadStatus status;
     GameObject* root = library.LoadTemplate("templates/sword.json", &status);
     ASSERT_NE(root, nullptr) << status.Message();
@@ -173,18 +215,21 @@ TEST_F(ContentTest, AnAssetAndATemplateMayReferToEachOther) {
     // When such a reference finds nothing, neither file stays loaded.
     folder.Write("templates/axe.json", R"({"$type": "Template", "root": {"name": "Axe",
         "components": [{"$type": "Watcher", "_recipe": "items/axe.json"}]}})");
-    folder.Write("items/axe.json", R"({"$type": "Recipe", "prefab": {"$template": "templates/axe.json", "$ref": "Axe/Head"}})");
+    folder.Write("items/axe.json",
+                 R"({"$type": "Recipe", "prefab": {"$template": "templates/axe.json", "$ref": "Axe/Head"}})");
     LoadStatus broken;
     EXPECT_EQ(library.LoadTemplate("templates/axe.json", &broken), nullptr);
-    EXPECT_NE(broken.Message().find("items/axe.json#/prefab: template \"templates/axe.json\" has no object \"Axe/Head\""),
-              std::string::npos)
+    EXPECT_NE(
+        broken.Message().find("items/axe.json#/prefab: template \"templates/axe.json\" has no object \"Axe/Head\""),
+        std::string::npos)
         << broken.Message();
     EXPECT_EQ(library.LoadAsset("items/axe.json"), nullptr);
     for (GameObject* go : world.Objects()) EXPECT_NE(go->Name(), "Axe");
 }
 
 TEST_F(ContentTest, DataAssetsAreSharedAndCopiesOfThemAreDeepAndIndependent) {
-    folder.Write("stats/old.json", R"({"$type": "StatSet", "_moveSpeed": {"_baseValue": 4.5}, "MaxHealth": {"_baseValue": 100}})");
+    folder.Write("stats/old.json",
+                 R"({"$type": "StatSet", "_moveSpeed": {"_baseValue": 4.5}, "MaxHealth": {"_baseValue": 100}})");
     folder.Write("items/coin.json", R"({"$type": "CoinData", "ID": 7})");
     folder.Write("recipes/r.json", R"({
         "$type": "Recipe", "stats": "stats/old.json",
@@ -268,7 +313,8 @@ TEST_F(ContentTest, ReferencesReachAcrossATemplatePlacedInAScene) {
 
     GameObject* source = library.LoadTemplate("templates/guard.json");
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(watcher->_prefab.Get(), guard) << "a template's reference to itself points at each copy, as its inner references do";
+    EXPECT_EQ(watcher->_prefab.Get(), guard)
+        << "a template's reference to itself points at each copy, as its inner references do";
     EXPECT_EQ(source->GetComponent<Watcher>()->_prefab.Get(), source);
     EXPECT_EQ(BuildIndexOf(*source), -1);
     EXPECT_EQ(BuildIndexOf(*guard), 0);
@@ -318,7 +364,8 @@ TEST_F(ContentTest, AFieldTypeWithItsOwnFormReadsReferencesOnceTheFileIsResolved
 
     GameObject& copy = world.Instantiate(lever->GetGameObject());
     EXPECT_EQ(copy.GetComponent<Switch>()->_link.label, "opens") << "copied through the type's own copy";
-    EXPECT_NE(library.WriteScene(world.ActiveScene()).find(R"("_link": ["opens", {"$ref": "Door"}])"), std::string::npos)
+    EXPECT_NE(library.WriteScene(world.ActiveScene()).find(R"("_link": ["opens", {"$ref": "Door"}])"),
+              std::string::npos)
         << library.WriteScene(world.ActiveScene());
 
     folder.Write("levels/yard.json", Scene(R"({"components": [{"$type": "Switch", "_link": ["opens"]}]})"));
@@ -332,7 +379,8 @@ TEST_F(ContentTest, AFieldTypeWithItsOwnFormReadsReferencesOnceTheFileIsResolved
 
 TEST_F(ContentTest, ASceneRoundTripsThroughItsContentForm) {
     folder.Write("stats/s.json", R"({"$type": "StatSet"})");
-    folder.Write("templates/t.json", R"({"$type": "Template", "root": {"name": "T", "children": [{"name": "Inner"}]}})");
+    folder.Write("templates/t.json",
+                 R"({"$type": "Template", "root": {"name": "T", "children": [{"name": "Inner"}]}})");
     const std::string text = R"({
   "$type": "Scene",
   "objects": [

@@ -33,7 +33,8 @@ struct RecordTest : ::testing::Test {
 TEST(RecordSerializer, WritesAFreshLevelingRecordExactlyAndReadsItBack) {
     Leveling fresh;
     const std::string text = WriteRecord(fresh);
-    EXPECT_EQ(text, R"({"_moveSpeedPoints":0,"_jumpHeightPoints":0,"_maxHealthPoints":0,"_resistFallDmgPoints":0,"_xp":0})");
+    EXPECT_EQ(text,
+              R"({"_moveSpeedPoints":0,"_jumpHeightPoints":0,"_maxHealthPoints":0,"_resistFallDmgPoints":0,"_xp":0})");
 
     Leveling read;
     read._xp = 5;
@@ -102,8 +103,7 @@ TEST_F(RecordTest, RoundTripsEveryFieldKindByteForByte) {
     ASSERT_EQ(steps->steps.size(), 2u);
     EXPECT_NE(dynamic_cast<AddAction*>(steps->steps[0].get()), nullptr);
     EXPECT_EQ(steps->steps[1], nullptr);
-    EXPECT_NE(text.find(R"("$type":"ContentTests.AddAction")"), std::string::npos)
-        << "saved data names the full class";
+    EXPECT_NE(text.find(R"("$type":"ContentTests.AddAction")"), std::string::npos) << "saved data names the full class";
     EXPECT_NE(text.find(R"("item":"items/coin.json")"), std::string::npos) << "asset references are asset paths";
 }
 
@@ -112,9 +112,13 @@ TEST(RecordSerializer, WritesFloatsInTheShortestFormThatReadsBack) {
         float value;
         const char* text;
     } cases[] = {
-        {0.1f, "0.1"},     {1.0f, "1"},       {-2.5f, "-2.5"},
-        {1e-7f, "1e-07"},  {3.4028235e38f, "3.4028235e+38"},
-        {-0.0f, "-0.0"},   {std::numeric_limits<float>::quiet_NaN(), "null"},
+        {0.1f, "0.1"},
+        {1.0f, "1"},
+        {-2.5f, "-2.5"},
+        {1e-7f, "1e-07"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {-0.0f, "-0.0"},
+        {std::numeric_limits<float>::quiet_NaN(), "null"},
         {std::numeric_limits<float>::infinity(), "null"},
     };
     for (const auto& c : cases) {
@@ -138,7 +142,8 @@ TEST(RecordSerializer, WritesFloatsInTheShortestFormThatReadsBack) {
 
 TEST_F(RecordTest, KeepsDefaultsForAbsentFieldsAndSkipsFieldsOfOtherNames) {
     Everything e;
-    const LoadStatus status = ReadRecord(R"({"tiny": 5, "renamedLongAgo": [1, 2], "nested": {"_xp": 3, "_gone": true}})", e, Options());
+    const LoadStatus status =
+        ReadRecord(R"({"tiny": 5, "renamedLongAgo": [1, 2], "nested": {"_xp": 3, "_gone": true}})", e, Options());
     ASSERT_TRUE(status) << status.Message();
     EXPECT_EQ(e.tiny, 5);
     EXPECT_EQ(e.nested._xp, 3);
@@ -156,7 +161,8 @@ TEST_F(RecordTest, ReportsBrokenTextWithItsPlaceAndLeavesTheRecordAsItWas) {
         std::string text;
         std::string error;  // the first error, in full or up to the end given
     } cases[] = {
-        {R"({"nested": {"_xp": 1})", "record:1:22: not JSON: syntax error while parsing object - unexpected end of input"},
+        {R"({"nested": {"_xp": 1})",
+         "record:1:22: not JSON: syntax error while parsing object - unexpected end of input"},
         {"", "record:1:1: not JSON"},
         {R"({"tiny": "ten"})", "record#/tiny: expected an integer, got a string"},
         {R"({"tiny": 300})", "record#/tiny: expected an integer in [-128, 127], got 300"},
@@ -166,7 +172,8 @@ TEST_F(RecordTest, ReportsBrokenTextWithItsPlaceAndLeavesTheRecordAsItWas) {
         {R"({"precise": 1e999})", "record: not JSON: number overflow parsing '1e999'"},
         {R"([1, 2])", "record: expected an object, got an array"},
         {R"({"v3": [1, 2]})", "record#/v3: expected [x, y, z], got an array"},
-        {R"({"slots": [{"Count": 1}, {"Item": {"$type": "Nope"}}]})", "record#/slots/1/Item/$type: unknown type \"Nope\""},
+        {R"({"slots": [{"Count": 1}, {"Item": {"$type": "Nope"}}]})",
+         "record#/slots/1/Item/$type: unknown type \"Nope\""},
         {R"({"action": {"amount": 1}})", "record#/action: expected \"$type\", the class of this Action"},
         {R"({"action": {"$type": "NotAnAction"}})", "record#/action/$type: NotAnAction is not a kind of Action"},
         {R"({"action": {"$type": "Leveling"}})", "record#/action/$type: Leveling is not a kind of Action"},

@@ -49,7 +49,8 @@ struct RecordingWiring final : ISceneWiring {
 
 std::string ManyObjects(int count) {
     std::string objects;
-    for (int i = 0; i < count; ++i) objects += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
+    for (int i = 0; i < count; ++i)
+        objects += std::string(i ? "," : "") + R"({"name": "O)" + std::to_string(i) + R"("})";
     return R"({"$type": "Scene", "objects": [)" + objects + "]}";
 }
 
@@ -121,14 +122,16 @@ TEST_F(SceneManagerTest, EveryObjectIsWiredWhileHeldInactiveAndTheOldSceneIsUnwi
 
     scenes.LoadScene(2);
     world.Step(0.02f);
-    EXPECT_EQ(wiring.log, (std::vector<std::string>{"unwire Untitled (0 objects)", "wire one", "unwire one (2 objects)", "wire two"}));
+    EXPECT_EQ(wiring.log, (std::vector<std::string>{"unwire Untitled (0 objects)", "wire one", "unwire one (2 objects)",
+                                                    "wire two"}));
 
     wiring.failNext = true;
     const auto failed = scenes.LoadScene(1);
     world.Step(0.02f);
     EXPECT_TRUE(failed->HasFailed());
     ASSERT_FALSE(failed->Errors().empty());
-    EXPECT_NE(failed->Errors().back().message.find("the scene could not be wired: no binding for Player"), std::string::npos);
+    EXPECT_NE(failed->Errors().back().message.find("the scene could not be wired: no binding for Player"),
+              std::string::npos);
     EXPECT_EQ(wiring.log.back(), "unwire one (2 objects)") << "a scene whose wiring failed is unwired and unloaded";
     EXPECT_EQ(Find("Hero"), nullptr);
 }

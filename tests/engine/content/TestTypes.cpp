@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
-
-#include "engine/content/CustomField.h"
 #include <fstream>
 #include <stdexcept>
+
+#include "engine/content/CustomField.h"
 
 namespace ContentTests {
 namespace {

@@ -225,7 +225,7 @@ public:
 class Probe final : public Reflected<> {
 public:
     int _id = 0;
-    int injected = 0;       // set by a test wiring
+    int injected = 0;  // set by a test wiring
     int injectedAtAwake = -1;
     bool wasActiveWhenInjected = false;
     bool awake = false;
