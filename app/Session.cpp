@@ -1,5 +1,7 @@
 #include "app/Session.h"
 
+#include "engine/content/Validation.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -356,6 +358,23 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         world.Step(static_cast<float>(dt));
     }
     session->Finish(EndReason(world, window->Closed(), "quit"), world.GetTime().FrameCount());
+    return kExitOk;
+}
+
+}  // namespace Velkor::App
+
+namespace Velkor::App {
+
+int ValidateContent(const std::string& dir, std::ostream& out, std::ostream& err) {
+    const std::string root = dir.empty() ? std::string(VELKOR_CONTENT_DIR) : dir;
+    std::vector<Engine::ContentError> errors;
+    const bool ok = Engine::ValidateContentTree(root, errors);
+    for (const Engine::ContentError& e : errors) err << e.ToString() << "\n";
+    if (!ok) {
+        err << "velkor: " << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in " << root << "\n";
+        return kExitBadInput;
+    }
+    out << "velkor: the content in " << root << " is valid\n";
     return kExitOk;
 }
 

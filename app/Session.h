@@ -14,6 +14,10 @@ enum ExitCode : int {
     kExitNoWindow = 3,  ///< a screenshot was asked for but no window with OpenGL could be opened
 };
 
+/// Checks every file of the content tree at `dir` (empty: the default content folder), prints each
+/// error with its file and JSON pointer, and answers kExitOk when there is none, else kExitBadInput.
+int ValidateContent(const std::string& dir, std::ostream& out, std::ostream& err);
+
 /// Runs headless to the frame count or time (or an earlier quit), then delivers application quit.
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);
 

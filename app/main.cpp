@@ -50,7 +50,13 @@ int main(int argc, char** argv) {
     runCommand->add_option("--command", run.commands, "Debug command to run before the first frame (repeatable)");
     runCommand->add_flag("--summary", run.summary, "Print what happened at the end");
 
+    std::string validateDir;
+    CLI::App* validateCommand = app.add_subcommand("validate", "Check a content tree and print every error");
+    validateCommand->add_option("dir", validateDir, "Content folder (default: the one this build came from)");
+
     CLI11_PARSE(app, argc, argv);
+
+    if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr);
 
     if (*runCommand) {
         std::string error;

@@ -7,8 +7,9 @@ VELKOR_BUILD_PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libimgui-dev libtweeny-dev libstb-dev libtinygltf-dev
   libopenal-dev libspdlog-dev libcli11-dev
 )
-# Mesa's software OpenGL (llvmpipe) through EGL lets the screenshot test render with no display.
-VELKOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri libegl1 libegl-mesa0)
+# Mesa's software OpenGL (llvmpipe) through EGL lets the screenshot test render with no display;
+# clang 14 with its runtime builds the fuzz targets.
+VELKOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri libegl1 libegl-mesa0 clang-14 libclang-rt-14-dev)
 
 velkor_missing_packages() {
   local p

@@ -63,6 +63,10 @@ public:
     /// Points references into the duplicated tree at their copies (called on the copy).
     virtual void RemapReferences(const CloneMap& /*map*/) {}
 
+    /// Called when content has set the component's fields (at load and at validation), before any
+    /// injection or `Awake`; it may correct its own fields, and must not reach other objects.
+    virtual void OnValidate() {}
+
     virtual void Awake() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& /*other*/) {}

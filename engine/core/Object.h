@@ -32,8 +32,6 @@ private:
 /// A weak, generation-checked handle; see the invalidation rule above.
 template <class T>
 class Ref {
-    static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs a GameObject or a component type");
-
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
@@ -50,7 +48,11 @@ public:
     Ref(const Ref<U>& other) : Ref(other.Get()) {}  // NOLINT(google-explicit-constructor)
 
     /// The target, or null once it has been destroyed (or when the handle is empty).
-    T* Get() const { return m_generation == 0 ? nullptr : static_cast<T*>(Object::Lookup(m_index, m_generation)); }
+    T* Get() const {
+        // Checked here rather than on the class, so that a type can hold a Ref to its own kind.
+        static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs a GameObject or a component type");
+        return m_generation == 0 ? nullptr : static_cast<T*>(Object::Lookup(m_index, m_generation));
+    }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }

@@ -15,6 +15,7 @@ Vector3 Transform::Position() const {
 
 void Transform::SetPosition(const Vector3& p) {
     m_localPosition = m_parent ? m_parent->InverseTransformPoint(p) : p;
+    PoseChanged();
 }
 
 Quaternion Transform::Rotation() const {
@@ -23,6 +24,7 @@ Quaternion Transform::Rotation() const {
 
 void Transform::SetRotation(const Quaternion& q) {
     m_localRotation = glm::normalize(m_parent ? glm::inverse(m_parent->Rotation()) * q : q);
+    PoseChanged();
 }
 
 Vector3 Transform::LossyScale() const { return m_parent ? m_parent->LossyScale() * m_localScale : m_localScale; }
@@ -63,9 +65,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vector3 position = Position();
     const Quaternion rotation = Rotation();
     const Vector3 scale = LossyScale();
-    if (m_parent) std::erase(m_parent->m_children, this);
+    if (m_parent) {
+        if (m_watchedInSubtree != 0) m_parent->SubtractWatchedCount(m_watchedInSubtree);
+        std::erase(m_parent->m_children, this);
+    }
     m_parent = parent;
-    if (parent) parent->m_children.push_back(this);
+    if (parent) {
+        parent->m_children.push_back(this);
+        if (m_watchedInSubtree != 0) parent->AddWatchedCount(m_watchedInSubtree);
+    }
     if (worldPositionStays) {
         SetPosition(position);
         SetRotation(rotation);
@@ -74,6 +82,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         m_localScale = {safeDiv(scale.x, parentScale.x), safeDiv(scale.y, parentScale.y),
                         safeDiv(scale.z, parentScale.z)};
     }
+    PoseChanged();
     GameObject& self = GetGameObject();
     if (parent && parent->GetGameObject().GetScene() != self.GetScene())
         self.GetWorld().SetSceneRecursive(self, parent->GetGameObject().GetScene());
@@ -122,6 +131,40 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
     for (const Transform* t = this; t; t = t->m_parent)
         if (t == &ancestor) return true;
     return false;
+}
+
+void Transform::AddWatcher(TransformWatcher& watcher) {
+    ENGINE_ASSERT(!watcher.m_watched, "a transform watcher watches one transform at a time");
+    watcher.m_watched = this;
+    watcher.m_next = m_watchers;
+    m_watchers = &watcher;
+    AddWatchedCount(1);
+}
+
+void Transform::RemoveWatcher(TransformWatcher& watcher) {
+    ENGINE_ASSERT(watcher.m_watched == this, "the watcher does not watch " + GetGameObject().Name());
+    for (TransformWatcher** link = &m_watchers; *link; link = &(*link)->m_next) {
+        if (*link != &watcher) continue;
+        *link = watcher.m_next;
+        break;
+    }
+    watcher.m_next = nullptr;
+    watcher.m_watched = nullptr;
+    SubtractWatchedCount(1);
+}
+
+void Transform::AddWatchedCount(std::uint32_t count) {
+    for (Transform* t = this; t; t = t->m_parent) t->m_watchedInSubtree += count;
+}
+
+void Transform::SubtractWatchedCount(std::uint32_t count) {
+    for (Transform* t = this; t; t = t->m_parent) t->m_watchedInSubtree -= count;
+}
+
+void Transform::NotifyWatchers() {
+    for (TransformWatcher* w = m_watchers; w; w = w->m_next) w->OnTransformChanged();
+    for (Transform* child : m_children)
+        if (child->m_watchedInSubtree != 0) child->NotifyWatchers();
 }
 
 std::unique_ptr<Component> Transform::Clone() const {

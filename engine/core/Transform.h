@@ -1,6 +1,7 @@
 #pragma once
 /// Position, rotation and scale of a game object, relative to its parent, and the hierarchy.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -9,20 +10,44 @@
 
 namespace Engine {
 
+class Transform;
+
+/// Told when the world pose of a watched transform may have changed: its own local pose or parent
+/// changed, or an ancestor's did. Engine modules that mirror world poses (physics) watch instead of
+/// polling every transform. The call comes from inside the change, so it must only take note: no
+/// pose or hierarchy changes from there. A watcher is on at most one transform at a time and must
+/// be removed before it is destroyed.
+class TransformWatcher {
+public:
+    virtual ~TransformWatcher() = default;
+    virtual void OnTransformChanged() = 0;
+    Transform* Watched() const { return m_watched; }
+
+protected:
+    TransformWatcher() = default;
+    TransformWatcher(const TransformWatcher&) = delete;
+    TransformWatcher& operator=(const TransformWatcher&) = delete;
+
+private:
+    friend class Transform;
+    TransformWatcher* m_next = nullptr;
+    Transform* m_watched = nullptr;
+};
+
 class Transform final : public Component {
 public:
     std::string TypeName() const override { return "Transform"; }
 
     // Local pose (relative to the parent).
     const Vector3& LocalPosition() const { return m_localPosition; }
-    void SetLocalPosition(const Vector3& p) { m_localPosition = p; }
+    void SetLocalPosition(const Vector3& p) { m_localPosition = p, PoseChanged(); }
     const Quaternion& LocalRotation() const { return m_localRotation; }
-    void SetLocalRotation(const Quaternion& q) { m_localRotation = glm::normalize(q); }
+    void SetLocalRotation(const Quaternion& q) { m_localRotation = glm::normalize(q), PoseChanged(); }
     const Vector3& LocalScale() const { return m_localScale; }
-    void SetLocalScale(const Vector3& s) { m_localScale = s; }
+    void SetLocalScale(const Vector3& s) { m_localScale = s, PoseChanged(); }
     /// Degrees, each in [0, 360).
     Vector3 LocalEulerAngles() const { return Math::ToEuler(m_localRotation); }
-    void SetLocalEulerAngles(const Vector3& degrees) { m_localRotation = Math::Euler(degrees); }
+    void SetLocalEulerAngles(const Vector3& degrees) { m_localRotation = Math::Euler(degrees), PoseChanged(); }
 
     // World pose.
     Vector3 Position() const;
@@ -46,7 +71,10 @@ public:
     /// Moves by `delta` in world space.
     void Translate(const Vector3& delta) { SetPosition(Position() + delta); }
     /// Turns about the local axes by Euler angles in degrees.
-    void Rotate(const Vector3& degrees) { m_localRotation = glm::normalize(m_localRotation * Math::Euler(degrees)); }
+    void Rotate(const Vector3& degrees) {
+        m_localRotation = glm::normalize(m_localRotation * Math::Euler(degrees));
+        PoseChanged();
+    }
     /// Turns so that forward points at `target` (no change when it is here).
     void LookAt(const Vector3& target, const Vector3& up = Math::kUp);
     /// Local-to-world matrix.
@@ -70,6 +98,10 @@ public:
 
     std::unique_ptr<Component> Clone() const override;
 
+    /// Starts telling `watcher` about pose changes of this transform (see TransformWatcher).
+    void AddWatcher(TransformWatcher& watcher);
+    void RemoveWatcher(TransformWatcher& watcher);
+
 private:
     friend class GameObject;
     friend class World;
@@ -77,8 +109,17 @@ private:
     Vector3 m_localPosition{0.0f};
     Quaternion m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 m_localScale{1.0f};
+    void PoseChanged() {
+        if (m_watchedInSubtree != 0) NotifyWatchers();
+    }
+    void NotifyWatchers();
+    void AddWatchedCount(std::uint32_t count);
+    void SubtractWatchedCount(std::uint32_t count);
+
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
+    TransformWatcher* m_watchers = nullptr;
+    std::uint32_t m_watchedInSubtree = 0;  // watchers on this transform and its descendants
 };
 
 }  // namespace Engine

@@ -27,7 +27,10 @@ std::optional<std::vector<InputAxis>> ParseInputAxes(const nlohmann::json& docum
                                                      std::string& error) {
     Internal::JsonPlace place{source, error};
     if (!document.is_object()) return place.Fail("", "expected an object with \"axes\""), std::nullopt;
-    if (!place.OnlyKeys(document, "", {"axes"})) return std::nullopt;
+    // "$type" marks the file as a content asset (see InputAxesAsset.h).
+    if (!place.OnlyKeys(document, "", {"$type", "axes"})) return std::nullopt;
+    if (auto type = document.find("$type"); type != document.end() && *type != "InputAxes")
+        return place.Fail("/$type", "expected \"InputAxes\""), std::nullopt;
     auto axes = document.find("axes");
     if (axes == document.end() || !axes->is_array())
         return place.Fail("/axes", "expected an array of axes"), std::nullopt;

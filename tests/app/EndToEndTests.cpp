@@ -169,3 +169,21 @@ TEST(Velkor, AScreenshotOfTheDemoSceneShowsItsColours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Velkor, ValidateAcceptsTheShippedContentAndNamesEveryBrokenPlace) {
+    const Result shipped = Velkor("validate");
+    EXPECT_EQ(shipped.code, 0) << shipped.err;
+
+    const std::string dir = Temp("content");
+    std::system(("rm -rf \"" + dir + "\" && mkdir -p \"" + dir + "/levels\"").c_str());
+    std::ofstream(dir + "/build.json") << R"({"scenes": ["levels/a.json", "levels/gone.json"]})";
+    std::ofstream(dir + "/levels/a.json") << R"({"$type": "Scene", "objects": [{"name": "a", "layer": "seven"}]})";
+    const Result broken = Velkor("validate \"" + dir + "\"");
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_NE(broken.err.find("levels/gone.json"), std::string::npos) << broken.err;
+    EXPECT_NE(broken.err.find("levels/a.json#/objects/0/layer"), std::string::npos) << broken.err;
+}
+
+}  // namespace

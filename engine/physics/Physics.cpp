@@ -1,0 +1,471 @@
+#include "engine/physics/Physics.h"
+
+#include <cmath>
+
+#include "engine/physics/internal/PhysicsWorld.h"
+
+namespace Engine {
+
+using namespace Internal;
+
+GameObject& RaycastHit::GetGameObject() const { return collider->GetGameObject(); }
+
+namespace Internal {
+
+// ---- Collider state -----------------------------------------------------------------------------
+
+ColliderState::ColliderState(Collider& ownerCollider, PhysicsWorld& physicsWorld)
+    : owner(ownerCollider), world(physicsWorld) {
+    object.setUserPointer(this);
+}
+
+ColliderState::~ColliderState() {
+    if (IsRegistered()) world.Unregister(*this);
+}
+
+void ColliderState::OnTransformChanged() { world.MarkDirty(*this); }
+
+// ---- Pair rules ---------------------------------------------------------------------------------
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
+    return IsTriggerPair(*static_cast<const btCollisionObject*>(proxy0->m_clientObject),
+                         *static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+}
+
+bool Dispatcher::needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) {
+    if (IsTriggerPair(*body0, *body1)) return false;
+    return btCollisionDispatcher::needsCollision(body0, body1);
+}
+
+namespace {
+struct TouchCallback final : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (point.getDistance() <= 0.0f) touching = true;
+        return 0.0f;
+    }
+};
+}  // namespace
+
+bool ShapesOverlap(btCollisionWorld& world, btCollisionObject& a, btCollisionObject& b) {
+    TouchCallback touch;
+    world.contactPairTest(&a, &b, touch);
+    return touch.touching;
+}
+
+// ---- World --------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(World& world) : m_world(world) {
+    m_broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_filter);
+    // Static colliders never need their bounds refreshed by Bullet: we refresh the moved ones.
+    m_dynamics.setForceUpdateAllAabbs(false);
+    m_dynamics.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    m_dirty.reserve(256);
+    m_pairs.reserve(64);
+    m_scratch.reserve(64);
+    m_messages.reserve(64);
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::Register(ColliderState& state) {
+    Collider& collider = state.owner;
+    state.inWorld = nullptr;
+    SyncOne(state);
+    state.token = m_nextToken++;
+    state.inWorld = &state.object;
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (collider.IsCharacter()) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (collider.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    state.object.setCollisionFlags(flags);
+    // Not simulated: keeps Bullet's per-step bounds pass from touching static colliders.
+    state.object.forceActivationState(DISABLE_SIMULATION);
+    SetPairInfo(state.object, collider.IsTrigger(), state.IsBody(), collider.GetGameObject().HandleIndex());
+    m_dynamics.addCollisionObject(state.inWorld);
+    collider.GetTransform().AddWatcher(state);
+}
+
+void PhysicsWorld::Unregister(ColliderState& state) {
+    if (!state.IsRegistered()) return;
+    state.owner.GetTransform().RemoveWatcher(state);
+    m_dynamics.removeCollisionObject(state.inWorld);
+    if (state.dirty) {
+        std::erase(m_dirty, &state);
+        state.dirty = false;
+    }
+    PurgePairs(state.token);
+    state.token = 0;
+    state.inWorld = nullptr;
+}
+
+void PhysicsWorld::Refresh(ColliderState& state) {
+    Unregister(state);
+    Register(state);
+}
+
+void PhysicsWorld::PurgePairs(std::uint32_t token) {
+    std::erase_if(m_pairs, [token](const TriggerPair& p) { return p.triggerToken == token || p.otherToken == token; });
+}
+
+void PhysicsWorld::SyncDirty() {
+    for (std::size_t i = 0; i < m_dirty.size(); ++i) {
+        ColliderState& state = *m_dirty[i];
+        state.dirty = false;
+        SyncOne(state);
+    }
+    m_dirty.clear();
+}
+
+void PhysicsWorld::SyncOne(ColliderState& state) {
+    const Collider& collider = state.owner;
+    const Transform& transform = collider.GetTransform();
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale(1.0f);
+    if (collider.IsCharacter()) {
+        position = transform.Position() + transform.Rotation() * collider.Center();
+        rotation = Math::Identity();
+    } else {
+        position = transform.TransformPoint(collider.Center());
+        rotation = transform.Rotation();
+        scale = glm::abs(transform.LossyScale());
+    }
+    if (state.shapeDirty || scale != state.shapeScale) {
+        const btCollisionShape* before = state.object.getCollisionShape();
+        const int typeBefore = before ? before->getShapeType() : -1;
+        btCollisionShape* shape = collider.BuildShape(state.shape, scale);
+        state.shapeScale = scale;
+        state.shapeDirty = false;
+        state.object.setCollisionShape(shape);
+        // Bullet keeps pair algorithms chosen by shape type; a new type needs a fresh proxy.
+        if (state.inWorld && (shape != before || shape->getShapeType() != typeBefore)) {
+            state.object.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position)));
+            m_dynamics.removeCollisionObject(state.inWorld);
+            m_dynamics.addCollisionObject(state.inWorld);
+            MarkMoved(state.object, m_triggerPass);
+            return;
+        }
+    }
+    state.object.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position)));
+    if (state.inWorld) m_dynamics.updateSingleAabb(state.inWorld);
+    MarkMoved(state.object, m_triggerPass);
+}
+
+void PhysicsWorld::FixedStep() {
+    Sync();
+    m_dynamics.computeOverlappingPairs();
+    UpdateTriggers();
+}
+
+void PhysicsWorld::UpdateTriggers() {
+    m_scratch.clear();
+    btBroadphasePairArray& pairs = m_broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const btBroadphasePair& pair = pairs[i];
+        auto* objectA = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* objectB = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (!IsTriggerPair(*objectA, *objectB)) continue;
+        // The pair cache drops pairs whose bounds parted only a few at a time.
+        if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
+                                  pair.m_pProxy1->m_aabbMax))
+            continue;
+        const bool aIsTrigger = (objectA->getUserIndex() & kTriggerFlag) != 0;
+        ColliderState& trigger = *StateOf(aIsTrigger ? objectA : objectB);
+        ColliderState& other = *StateOf(aIsTrigger ? objectB : objectA);
+        const TriggerPair candidate{trigger.token, other.token, &trigger.owner, &other.owner};
+        // Two colliders that have not moved since the last pass are as they were: only pairs with
+        // something that moved need the (costly) exact test.
+        const bool moved = MovedIn(*objectA, m_triggerPass) || MovedIn(*objectB, m_triggerPass);
+        if (moved ? !ShapesOverlap(m_dynamics, *objectA, *objectB)
+                  : !std::binary_search(m_pairs.begin(), m_pairs.end(), candidate))
+            continue;
+        m_scratch.push_back(candidate);
+    }
+    ++m_triggerPass;
+    std::sort(m_scratch.begin(), m_scratch.end());
+
+    // Leaves for pairs no longer inside, enters for new ones, in token order (creation order).
+    m_messages.clear();
+    std::size_t was = 0, now = 0;
+    while (was < m_pairs.size() || now < m_scratch.size()) {
+        if (now == m_scratch.size() || (was < m_pairs.size() && m_pairs[was] < m_scratch[now])) {
+            const TriggerPair& p = m_pairs[was++];
+            m_messages.push_back({false, p.triggerToken, p.otherToken, p.trigger, p.other});
+        } else if (was == m_pairs.size() || m_scratch[now] < m_pairs[was]) {
+            const TriggerPair& p = m_scratch[now++];
+            m_messages.push_back({true, p.triggerToken, p.otherToken, p.trigger, p.other});
+        } else {
+            ++was, ++now;
+        }
+    }
+    m_pairs.swap(m_scratch);
+
+    // A message is dropped when a callback before it has disabled, deactivated or destroyed one
+    // of its colliders (that ended the pair silently).
+    for (std::size_t i = 0; i < m_messages.size(); ++i) {
+        const Message message = m_messages[i];
+        Collider* trigger = message.trigger.Get();
+        Collider* other = message.other.Get();
+        if (!trigger || !other) continue;
+        const ColliderState* triggerState = trigger->State();
+        const ColliderState* otherState = other->State();
+        if (triggerState->token != message.triggerToken || otherState->token != message.otherToken) continue;
+        Deliver(message.enter, *trigger, *other);
+    }
+}
+
+void PhysicsWorld::Deliver(bool enter, Collider& trigger, Collider& other) {
+    auto send = [enter](GameObject& target, Collider& about) {
+        const Ref<GameObject> alive(target);
+        const auto& components = target.Components();
+        const std::size_t count = components.size();  // ones added by a callback wait for the next pair
+        for (std::size_t i = 0; i < count && alive && i < components.size(); ++i) {
+            if (enter)
+                components[i]->OnTriggerEnter(about);
+            else
+                components[i]->OnTriggerExit(about);
+        }
+    };
+    send(trigger.GetGameObject(), other);
+    send(other.GetGameObject(), trigger);
+}
+
+// ---- Queries ------------------------------------------------------------------------------------
+
+namespace {
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+/// The unit direction and the usable length of a ray or sweep, or false when it finds nothing.
+bool PrepareCast(const Vector3& origin, const Vector3& direction, float maxDistance, Vector3& unit, float& length) {
+    const float lengthSquared = glm::dot(direction, direction);
+    if (!(lengthSquared > 1e-12f) || !(maxDistance > 0.0f) || !Finite(origin) || !std::isfinite(lengthSquared))
+        return false;
+    unit = direction / std::sqrt(lengthSquared);
+    length = std::min(maxDistance, kMaxQueryDistance);
+    return true;
+}
+
+Vector3 FacingNormal(const btVector3& normal, const Vector3& direction) {
+    Vector3 n = Math::SafeNormalize(FromBullet(normal));
+    return glm::dot(n, direction) > 0.0f ? -n : n;
+}
+
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+    RayCallback(LayerMask layerMask, QueryTriggers queryTriggers) : mask(layerMask), triggers(queryTriggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+        if (result.m_hitFraction <= 0.0f) return m_closestHitFraction;  // started inside it
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        return m_closestHitFraction;
+    }
+    LayerMask mask;
+    QueryTriggers triggers;
+    btVector3 normal{0.0f, 0.0f, 0.0f};
+};
+
+struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+    SweepCallback(LayerMask layerMask, QueryTriggers queryTriggers) : mask(layerMask), triggers(queryTriggers) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+        // A sweep that starts in a collider (or on a mesh's triangle) does not report it.
+        if (result.m_hitFraction <= 0.0f) return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        object = result.m_hitCollisionObject;
+        point = result.m_hitPointLocal;
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        return m_closestHitFraction;
+    }
+    LayerMask mask;
+    QueryTriggers triggers;
+    const btCollisionObject* object = nullptr;
+    btVector3 point{0.0f, 0.0f, 0.0f};
+    btVector3 normal{0.0f, 0.0f, 0.0f};
+};
+
+struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
+    OverlapCallback(const btCollisionObject& queryObject, LayerMask layerMask, QueryTriggers queryTriggers,
+                    std::span<Collider*> out)
+        : query(&queryObject), mask(layerMask), triggers(queryTriggers), results(out) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return !full && Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers);
+    }
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int,
+                             const btCollisionObjectWrapper* wrapper1, int, int) override {
+        if (point.getDistance() > 0.0f || full) return 0.0f;
+        const btCollisionObject* hit = wrapper0->getCollisionObject();
+        if (hit == query) hit = wrapper1->getCollisionObject();
+        if (hit == last) return 0.0f;  // a collider's contacts come together
+        last = hit;
+        ++found;
+        if (static_cast<std::size_t>(count) < results.size()) results[static_cast<std::size_t>(count++)] = &StateOf(hit)->owner;
+        full = static_cast<std::size_t>(count) >= results.size();
+        return 0.0f;
+    }
+    const btCollisionObject* query;
+    LayerMask mask;
+    QueryTriggers triggers;
+    std::span<Collider*> results;
+    const btCollisionObject* last = nullptr;
+    int count = 0;
+    int found = 0;
+    bool full = false;
+};
+
+btQuaternion AlongY(const Vector3& axis) {
+    // The rotation that turns +Y onto the unit `axis`.
+    const btVector3 up(0.0f, 1.0f, 0.0f);
+    const btVector3 to = ToBullet(axis);
+    const btScalar d = up.dot(to);
+    if (d < -0.99999f) return {btVector3(1.0f, 0.0f, 0.0f), SIMD_PI};
+    return shortestArcQuat(up, to);
+}
+
+}  // namespace
+
+void ResizeCapsule(btCapsuleShape& capsule, float radius, float halfHeight) {
+    // Capsules have no resize; rebuilding in place keeps the object pointing at the same shape.
+    capsule.~btCapsuleShape();
+    new (&capsule) btCapsuleShape(radius, 2.0f * halfHeight);
+}
+
+}  // namespace Internal
+
+Physics::Physics(World& world) : m_world(world), m_impl(std::make_unique<PhysicsWorld>(world)) {
+    world.AddFrameHook(FrameSlot::FixedStep, *this);
+}
+
+Physics::~Physics() { m_world.RemoveFrameHook(FrameSlot::FixedStep, *this); }
+
+Vector3 Physics::Gravity() const { return FromBullet(m_impl->Bullet().getGravity()); }
+void Physics::SetGravity(const Vector3& gravity) { m_impl->Bullet().setGravity(ToBullet(gravity)); }
+
+void Physics::RunFrameSlot(FrameSlot slot) {
+    if (slot == FrameSlot::FixedStep) m_impl->FixedStep();
+}
+
+void Physics::SyncTransforms() { m_impl->Sync(); }
+
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit,
+                      LayerMask mask, QueryTriggers triggers) {
+    Vector3 unit;
+    float length = 0.0f;
+    if (!PrepareCast(origin, direction, maxDistance, unit, length)) return false;
+    PhysicsWorld& w = *m_impl;
+    w.Sync();
+    RayCallback callback(mask, triggers);
+    w.Bullet().rayTest(ToBullet(origin), ToBullet(origin + unit * length), callback);
+    if (!callback.hasHit()) return false;
+    hit.distance = callback.m_closestHitFraction * length;
+    hit.point = origin + unit * hit.distance;
+    hit.normal = FacingNormal(callback.normal, unit);
+    hit.collider = &StateOf(callback.m_collisionObject)->owner;
+    return true;
+}
+
+bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
+                         RaycastHit& hit, LayerMask mask, QueryTriggers triggers) {
+    Vector3 unit;
+    float length = 0.0f;
+    if (!(radius >= 0.0f) || !PrepareCast(origin, direction, maxDistance, unit, length)) return false;
+    PhysicsWorld& w = *m_impl;
+    w.Sync();
+    w.querySphere.setUnscaledRadius(radius);
+    SweepCallback callback(mask, triggers);
+    const btQuaternion identity = btQuaternion::getIdentity();
+    w.Bullet().convexSweepTest(&w.querySphere, btTransform(identity, ToBullet(origin)),
+                               btTransform(identity, ToBullet(origin + unit * length)), callback);
+    if (!callback.object) return false;
+    hit.distance = callback.m_closestHitFraction * length;
+    hit.point = FromBullet(callback.point);
+    hit.normal = FacingNormal(callback.normal, unit);
+    hit.collider = &StateOf(callback.object)->owner;
+    return true;
+}
+
+namespace {
+
+int Overlap(PhysicsWorld& w, btConvexShape& shape, const btTransform& pose, std::span<Collider*> results,
+            LayerMask mask, QueryTriggers triggers, bool anyOnly) {
+    w.Sync();
+    w.queryObject.setCollisionShape(&shape);
+    w.queryObject.setWorldTransform(pose);
+    OverlapCallback callback(w.queryObject, mask, triggers, results);
+    w.Bullet().contactTest(&w.queryObject, callback);
+    return anyOnly ? callback.found : callback.count;
+}
+
+int OverlapSphereImpl(PhysicsWorld& w, const Vector3& center, float radius, std::span<Collider*> results,
+                      LayerMask mask, QueryTriggers triggers, bool anyOnly) {
+    if (!(radius >= 0.0f) || !Finite(center)) return 0;
+    w.querySphere.setUnscaledRadius(radius);
+    return Overlap(w, w.querySphere, btTransform(btQuaternion::getIdentity(), ToBullet(center)), results, mask,
+                   triggers, anyOnly);
+}
+
+int OverlapCapsuleImpl(PhysicsWorld& w, const Vector3& point0, const Vector3& point1, float radius,
+                       std::span<Collider*> results, LayerMask mask, QueryTriggers triggers, bool anyOnly) {
+    if (!(radius >= 0.0f) || !Finite(point0) || !Finite(point1)) return 0;
+    const Vector3 axis = point1 - point0;
+    const float length = glm::length(axis);
+    ResizeCapsule(w.queryCapsule, radius, 0.5f * length);
+    const btQuaternion rotation = length > 1e-6f ? AlongY(axis / length) : btQuaternion::getIdentity();
+    return Overlap(w, w.queryCapsule, btTransform(rotation, ToBullet(0.5f * (point0 + point1))), results, mask,
+                   triggers, anyOnly);
+}
+
+}  // namespace
+
+bool Physics::CheckSphere(const Vector3& center, float radius, LayerMask mask, QueryTriggers triggers) {
+    // An empty result span makes the first contact end the search.
+    return OverlapSphereImpl(*m_impl, center, radius, {}, mask, triggers, true) > 0;
+}
+
+bool Physics::CheckCapsule(const Vector3& point0, const Vector3& point1, float radius, LayerMask mask,
+                           QueryTriggers triggers) {
+    return OverlapCapsuleImpl(*m_impl, point0, point1, radius, {}, mask, triggers, true) > 0;
+}
+
+int Physics::OverlapSphere(const Vector3& center, float radius, std::span<Collider*> results, LayerMask mask,
+                           QueryTriggers triggers) {
+    if (results.empty()) return 0;
+    return OverlapSphereImpl(*m_impl, center, radius, results, mask, triggers, false);
+}
+
+int Physics::OverlapCapsule(const Vector3& point0, const Vector3& point1, float radius, std::span<Collider*> results,
+                            LayerMask mask, QueryTriggers triggers) {
+    if (results.empty()) return 0;
+    return OverlapCapsuleImpl(*m_impl, point0, point1, radius, results, mask, triggers, false);
+}
+
+std::vector<DebugShape> Physics::DebugShapes() {
+    PhysicsWorld& w = *m_impl;
+    w.Sync();
+    std::vector<DebugShape> shapes;
+    const btCollisionObjectArray& objects = w.Bullet().getCollisionObjectArray();
+    shapes.reserve(static_cast<std::size_t>(objects.size()));
+    for (int i = 0; i < objects.size(); ++i) {
+        const ColliderState* state = StateOf(objects[i]);
+        if (!state) continue;
+        DebugShape shape;
+        shape.collider = &state->owner;
+        shape.isTrigger = state->owner.IsTrigger();
+        const btTransform& pose = objects[i]->getWorldTransform();
+        shape.position = FromBullet(pose.getOrigin());
+        shape.rotation = FromBullet(pose.getRotation());
+        state->owner.DescribeShape(shape, state->shapeScale);
+        shapes.push_back(shape);
+    }
+    return shapes;
+}
+
+}  // namespace Engine

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TestTypes.h"
+#include "engine/content/Validation.h"
+
+using namespace ContentTests;
+
+namespace {
+
+TEST(ValidateContentTree, ReportsEveryErrorOfEveryFileOnce) {
+    ContentFolder folder;
+    folder.Write("build.json", R"({"scenes": ["levels/a.json", "levels/gone.json", "stats/s.json"]})");
+    folder.Write("tags.json", R"({"$type": "TagSet", "Tags": ["Player"]})");
+    folder.Write("stats/s.json", R"({"$type": "StatSet", "MoveSpeed": {"_baseValue": "fast"}})");
+    folder.Write("templates/t.json", R"({"$type": "Template", "root": {"name": "T", "tag": "Player",
+        "components": [{"$type": "Spawner", "_stats": "stats/s.json"}]}})");
+    folder.Write("levels/a.json", R"({"$type": "Scene", "objects": [
+        {"name": "A", "tag": "Plyer", "components": [{"$type": "Spawner", "_count": "x", "_target": {"$ref": "B"}}]},
+        {"$template": "templates/t.json"}]})");
+    folder.Write("levels/b.json", R"({"$type": "Scene", "objects": [{"components": [{"$type": "Missing"}]}]})");
+    folder.Write("broken.json", "{ nope");
+
+    std::vector<ContentError> errors;
+    EXPECT_FALSE(ValidateContentTree(folder.Root(), errors));
+    std::vector<std::string> lines;
+    const std::string root = folder.Root().generic_string() + "/";
+    for (const ContentError& e : errors) lines.push_back(e.ToString().substr(root.size()));
+    const std::vector<std::string> expected = {
+        "broken.json:1:4: not JSON: syntax error while parsing object key - invalid literal; last read: '{ no'; "
+        "expected string literal",
+        "stats/s.json#/MoveSpeed/_baseValue: expected a number, got a string",
+        "levels/a.json#/objects/0/components/0/_count: expected an integer, got a string",
+        "levels/a.json#/objects/1/$template: template \"templates/t.json\" could not be loaded",
+        "templates/t.json#/root/components/0/_stats: asset \"stats/s.json\" could not be loaded",
+        "levels/a.json#/objects/0/components/0/_target: expected a reference to an object, but no object has the path "
+        "\"B\" in this file",
+        "levels/b.json#/objects/0/components/0/$type: unknown type \"Missing\"",
+        "build.json#/scenes/1: scene \"levels/gone.json\" does not exist",
+        "build.json#/scenes/2: scene \"stats/s.json\" is not a scene",
+        "levels/a.json#/objects/0/tag: tag \"Plyer\" is in no tag set",
+    };
+    for (const std::string& line : expected)
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\nin\n"
+                                                                   << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+}
+
+}  // namespace
