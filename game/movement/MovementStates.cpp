@@ -5,6 +5,8 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/World.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Physics.h"
 #include "game/stats/Stats.h"
 
 namespace Velkor::Movement {
@@ -112,7 +114,7 @@ bool PlayerMovement::CrouchState::CanDispose() {
     if (!TryStay) return false;
     const float r = m._characterController->Radius();
     const Vector3 standingHead = m._body->Position() + Vector3(0.0f, m._settings->StayHeight - r, 0.0f);
-    return !m._characterController->CheckSphere(standingHead, r, m._settings->CollideLayer);
+    return !m._physics->CheckSphere(standingHead, r, m._settings->CollideLayer, Engine::QueryTriggers::Ignore);
 }
 
 void PlayerMovement::CrouchState::ChildDispose() { _movement->DoChangeHeight(_movement->_settings->StayHeight); }
@@ -148,7 +150,7 @@ bool PlayerMovement::WallRunState::WallTest(const Vector3& d) {
 bool PlayerMovement::WallRunState::CanChange() {
     PlayerMovement& m = *_movement;
     // The cheap conditions first: the sphere tests run only in the frames that could start a run.
-    return IsRun() && !m._isGrounded && m._possibleWallRun && m._characterController->CollidedSides() &&
+    return IsRun() && !m._isGrounded && m._possibleWallRun && Engine::HasFlags(m._characterController->GetCollisionFlags(), Engine::CollisionFlags::Sides) &&
            (WallTest(DirLeft()) || WallTest(DirRight()));
 }
 

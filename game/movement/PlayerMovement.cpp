@@ -7,6 +7,8 @@
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Physics.h"
 #include "engine/trace/Trace.h"
 #include "engine/tween/Tween.h"
 #include "game/core/GameInstaller.h"
@@ -22,7 +24,7 @@ using Engine::Vector3;
 PlayerMovement::PlayerMovement() = default;
 PlayerMovement::~PlayerMovement() = default;
 
-void PlayerMovement::Construct(StatsSystem::Stats& stats, CharacterPhysics& characterController,
+void PlayerMovement::Construct(StatsSystem::Stats& stats, Engine::CharacterController& characterController,
                                Engine::Transform& head, Engine::Transform& body,
                                Installers::PlayerMovementSettings& settings,
                                const Installers::PlayerLevelingSettings& levelingSettings) {
@@ -33,6 +35,7 @@ void PlayerMovement::Construct(StatsSystem::Stats& stats, CharacterPhysics& char
     _settings = &settings;
     _levelingSettings = &levelingSettings;
     _world = &body.GetWorld();
+    _physics = &Engine::Physics::Of(*_world);
     _trace = &_world->Module<Engine::Trace>();
 }
 
@@ -152,7 +155,7 @@ void PlayerMovement::Rotate() {
 
 void PlayerMovement::ChangeHeight(float h) {
     const Vector3 center = _characterController->Center();
-    _characterController->SetHeightAndCenter(h, Vector3(center.x, h * 0.5f, center.z));
+    _characterController->SetDimensions(h, Vector3(center.x, h * 0.5f, center.z), _characterController->Radius());
     Vector3 head = _head->LocalPosition();
     head.y = h - _headOffset;
     _head->SetLocalPosition(head);
@@ -177,7 +180,7 @@ void PlayerMovement::GroundedTest() {
 bool PlayerMovement::GroundedTest(Installers::LayerMask mask) {
     const float radius = _characterController->Radius() - 0.08f;
     const Vector3 center = _body->Position() + Engine::Math::kUp * radius - GroundOffset;
-    return _characterController->CheckSphere(center, radius, mask);
+    return _physics->CheckSphere(center, radius, mask, Engine::QueryTriggers::Ignore);
 }
 
 namespace {
@@ -192,7 +195,7 @@ bool PlayerMovement::SphereTest(const Vector3& direction, float skin, Installers
     const Vector3 up = Engine::Math::kUp;
     const Vector3 center = _body->Position() + direction * skin + up * (r + skin) + up * height +
                            HeightShift(height, _characterController->Height());
-    return _characterController->CheckSphere(center, r + skin, mask);
+    return _physics->CheckSphere(center, r + skin, mask, Engine::QueryTriggers::Ignore);
 }
 
 bool PlayerMovement::SphereTestNormal(const Vector3& direction, float skin, Vector3& normal,
@@ -201,7 +204,11 @@ bool PlayerMovement::SphereTestNormal(const Vector3& direction, float skin, Vect
     const Vector3 up = Engine::Math::kUp;
     const Vector3 origin =
         _body->Position() + HeightShift(height, _characterController->Height()) + up * (r + skin) + up * height;
-    if (_characterController->SphereCast(origin, r + skin, direction, skin + SkinOffset, normal, mask)) return true;
+    Engine::RaycastHit hit;
+    if (_physics->SphereCast(origin, r + skin, direction, skin + SkinOffset, hit, mask, Engine::QueryTriggers::Ignore)) {
+        normal = hit.normal;
+        return true;
+    }
     normal = Vector3(0.0f);
     return false;
 }
@@ -211,8 +218,8 @@ bool PlayerMovement::CapsuleTest(const Vector3& direction, float skin, Installer
     const float h = _characterController->Height();
     const Vector3 shift = direction * (SkinOffset - skin * 0.5f);
     const Vector3 p = _body->Position();
-    return _characterController->CheckCapsule(p + Vector3(0.0f, r, 0.0f) + shift, p + Vector3(0.0f, h - r, 0.0f) + shift,
-                                              r + skin, mask);
+    return _physics->CheckCapsule(p + Vector3(0.0f, r, 0.0f) + shift, p + Vector3(0.0f, h - r, 0.0f) + shift, r + skin,
+                                  mask, Engine::QueryTriggers::Ignore);
 }
 
 float PlayerMovement::DeltaTime() const { return _world->GetTime().DeltaTime(); }

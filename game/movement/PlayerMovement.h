@@ -5,7 +5,8 @@
 ///
 /// A plain object of the player's container: initialised once after wiring, ticked every frame
 /// after the input controllers' `Update`. Geometry: r and H are the capsule's current radius and
-/// height, p the body's world position (the bottom of the capsule).
+/// height, p the body's world position (the bottom of the capsule). Every physics test ignores
+/// trigger volumes.
 
 #include <array>
 #include <cstdint>
@@ -17,11 +18,12 @@
 #include "engine/di/Injection.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/events/Event.h"
+#include "engine/physics/CharacterController.h"
 #include "game/core/Settings.h"
-#include "game/movement/CharacterPhysics.h"
 #include "game/stats/Stats.h"
 
 namespace Engine {
+class Physics;
 class Trace;
 class World;
 }  // namespace Engine
@@ -51,7 +53,7 @@ public:
 
     /// Injection. `head` is the camera pivot (a child of the body, carrying pitch and roll);
     /// `body` is the player's root (carrying yaw). `settings` is written once (`StayHeight`).
-    void Construct(StatsSystem::Stats& stats, CharacterPhysics& characterController, Engine::Transform& head,
+    void Construct(StatsSystem::Stats& stats, Engine::CharacterController& characterController, Engine::Transform& head,
                    Engine::Transform& body, Installers::PlayerMovementSettings& settings,
                    const Installers::PlayerLevelingSettings& levelingSettings);
     static inline const Engine::DI::Injectable<PlayerMovement> Injection{
@@ -145,8 +147,10 @@ private:
     void GrantXp(std::int32_t xp, const char* reason);
     void TraceState(const State& state);
 
+    // The capsule, head and body are on the player's object, whose destruction tears down the
+    // container that owns this core: plain pointers cannot outlive them.
     StatsSystem::Stats* _stats = nullptr;
-    CharacterPhysics* _characterController = nullptr;
+    Engine::CharacterController* _characterController = nullptr;
     Engine::Transform* _head = nullptr;
     Engine::Transform* _body = nullptr;
     Installers::PlayerMovementSettings* _settings = nullptr;
@@ -163,6 +167,7 @@ private:
     bool _possibleWallRun = false;
     std::array<std::unique_ptr<State>, kStateCount> _states;
     Engine::World* _world = nullptr;
+    Engine::Physics* _physics = nullptr;
     Engine::Trace* _trace = nullptr;
 };
 

@@ -75,8 +75,9 @@ TEST_F(PlayerFixture, DeathOnALivingPlayerAnnouncesItOnceAndReviveRestoresEveryt
     EXPECT_EQ(log, (std::vector<std::string>{"death handler: control off, input off"}));
     EXPECT_TRUE(health.IsDeath());
     movement.SetMoveVector(Vector2(0, 1));
+    const Vector3 at = body.Position();
     Frames(10);
-    EXPECT_EQ(body.Position(), Vector3(0.0f)) << "no control while dead";
+    EXPECT_EQ(body.Position(), at) << "no control while dead";
 
     player->Revive();
     EXPECT_EQ(log.back(), "revive");

@@ -51,7 +51,7 @@ TEST_F(MovementFixture, InputLengthSplitsIdleWalkAndRunAndSpeedFollowsOverASecon
         Frames(60);
         EXPECT_NEAR(glm::length(body.Position() - from), c.metresPerSecond, 1e-3f) << c.input.x << ", " << c.input.y;
     }
-    EXPECT_NEAR(body.Position().y, 0.0f, 1e-6f);
+    EXPECT_NEAR(body.Position().y, kSkin, 1e-4f);
 }
 
 TEST_F(MovementFixture, LookInputTurnsOnceAndPitchStaysWithinItsLimits) {
@@ -78,7 +78,7 @@ TEST_F(MovementFixture, LookInputTurnsOnceAndPitchStaysWithinItsLimits) {
 TEST_F(MovementFixture, StartUpFillsInTheStandingHeightFromTheCapsule) {
     Start();
     EXPECT_FLOAT_EQ(settings.StayHeight, 1.8f);
-    EXPECT_FLOAT_EQ(physics.Center().y, 0.9f);
+    EXPECT_FLOAT_EQ(capsule.Center().y, 0.9f);
     EXPECT_FLOAT_EQ(head.LocalPosition().y, 1.6f);
     EXPECT_TRUE(In<PlayerMovement::IdleState>());
 }
@@ -87,8 +87,8 @@ TEST_F(MovementFixture, AJumpIsAcceptedForTheGraceTimeAfterWalkingOffALedge) {
     for (float late : {0.3f, 0.6f}) {
         SCOPED_TRACE(late);
         MovementRig fixture;
-        fixture.physics.Add(Vector3(0, 9.5f, 0), Vector3(4, 1, 4), kGround);  // a platform 10 m up, edge at z = 2
-        fixture.body.SetPosition(Vector3(0, 10, 0));
+        fixture.Box(Vector3(0, 9.5f, 0), Vector3(4, 1, 4));  // a platform 10 m up, edge at z = 2
+        fixture.body.SetPosition(Vector3(0, 10 + kSkin, 0));
         fixture.Start();
         fixture.movement.SetMoveVector(Vector2(0, 0.5f));
         while (!fixture.In<PlayerMovement::FallState>()) fixture.Frames(1);
@@ -111,12 +111,12 @@ TEST_F(MovementFixture, AJumpRisesAlongItsCurveLandsAndGrantsExperienceEveryTime
         while (In<PlayerMovement::JumpState>()) {
             movement.Jump();  // refused while jumping: the state is current already
             Frames(1);
-            peak = std::max(peak, body.Position().y);
+            peak = std::max(peak, body.Position().y - kSkin);
         }
         EXPECT_NEAR(peak, 1.5f, 0.01f) << "the curve's top times JumpHeight";
         Frames(30);
         EXPECT_TRUE(In<PlayerMovement::IdleState>());
-        EXPECT_NEAR(body.Position().y, 0.0f, 1e-4f);
+        EXPECT_NEAR(body.Position().y, kSkin, 1e-4f);
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(MovementFixture, CrouchStartsASlideWhenRunningACrouchWhenStandingAndNothi
                                            {{0, 2}, 5, "FallState"}}) {
         MovementRig fixture;
         fixture.Floor();
-        fixture.body.SetPosition(Vector3(0, c.height, 0));
+        fixture.body.SetPosition(Vector3(0, c.height + kSkin, 0));
         fixture.Start();
         fixture.movement.SetMoveVector(c.input);
         fixture.Frames(2);
@@ -166,12 +166,12 @@ TEST_F(MovementFixture, CrouchStartsASlideWhenRunningACrouchWhenStandingAndNothi
 
 TEST_F(MovementFixture, ACrouchLowersTheCapsuleAndStandsUpOnlyWhenAskedAndThereIsRoom) {
     Floor();
-    physics.Add(Vector3(0, 1.7f, 3), Vector3(2, 0.4f, 2), kGround);  // a low roof from z = 2 to 4
+    Box(Vector3(0, 1.7f, 3), Vector3(2, 0.4f, 2));  // a low roof from z = 2 to 4
     Start();
     Frames(1);
     movement.TryCrouch();
     Frames(12);
-    EXPECT_FLOAT_EQ(physics.Height(), 1.0f);
+    EXPECT_FLOAT_EQ(capsule.Height(), 1.0f);
     EXPECT_FLOAT_EQ(head.LocalPosition().y, 0.8f) << "the head keeps its distance below the top";
     movement.SetMoveVector(Vector2(0, 0.5f));
     Frames(60);  // crouched walking is walking speed
@@ -188,7 +188,7 @@ TEST_F(MovementFixture, ACrouchLowersTheCapsuleAndStandsUpOnlyWhenAskedAndThereI
     Frames(1);
     EXPECT_TRUE(In<PlayerMovement::WalkState>());
     Frames(10);
-    EXPECT_FLOAT_EQ(physics.Height(), 1.8f);
+    EXPECT_FLOAT_EQ(capsule.Height(), 1.8f);
 }
 
 TEST_F(MovementFixture, ASlideRunsItsCurveAheadCrouchedThenStandsUp) {
@@ -209,7 +209,7 @@ TEST_F(MovementFixture, ASlideRunsItsCurveAheadCrouchedThenStandsUp) {
     EXPECT_NEAR(body.Position().z - start, 3.75f, 0.15f);
     EXPECT_TRUE(In<PlayerMovement::WalkState>());
     Frames(10);
-    EXPECT_FLOAT_EQ(physics.Height(), 1.8f);
+    EXPECT_FLOAT_EQ(capsule.Height(), 1.8f);
 }
 
 TEST_F(MovementFixture, WhileDisabledNothingAdvancesAndTheLastInputAppliesOnceOn) {

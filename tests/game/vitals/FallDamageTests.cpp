@@ -20,7 +20,7 @@ struct FallRig : MovementRig {
     VitalSystem::FallDamage fallDamage;
     std::vector<float> damages;
 
-    FallRig(float resistance, Installers::LayerMask floorLayer) {
+    FallRig(float resistance, int floorLayer) {
         stats.SetResistanceFallDamage(StatsSystem::Stat(resistance));
         vital.ObstacleSafeFall = kSafe;
         health.Construct(nullptr, stats);
@@ -44,17 +44,17 @@ struct FallRig : MovementRig {
 TEST(FallDamage, EachStepBeyondTheThresholdDealsTheDamageLessTheResistance) {
     struct Case {
         float height, resistance;
-        Installers::LayerMask floor;
+        int floor;
         std::vector<float> damages;
         int pulses;
     };
     for (const Case& c : std::vector<Case>{
-             {12.5f, 0.25f, kGround, {22.5f}, 1},  // 1.5 steps of 5 m at 20 × 0.75
-             {5.0f, 0.0f, kGround, {0.0f}, 1},     // exactly the threshold: counted, nothing beyond it
-             {4.9f, 0.0f, kGround, {}, 0},         // short of it: nothing, not even a pulse
-             {12.5f, 1.0f, kGround, {0.0f}, 1},    // full resistance: a hit of 0, still felt
-             {12.5f, 1.5f, kGround, {0.0f}, 1},    // more than full never heals
-             {12.5f, 0.0f, kSafe, {}, 0},          // a fall-safe floor
+             {12.5f, 0.25f, kGroundLayer, {22.5f}, 1},  // 1.5 steps of 5 m at 20 × 0.75
+             {5.0f, 0.0f, kGroundLayer, {0.0f}, 1},     // exactly the threshold: counted, nothing beyond it
+             {4.9f, 0.0f, kGroundLayer, {}, 0},         // short of it: nothing, not even a pulse
+             {12.5f, 1.0f, kGroundLayer, {0.0f}, 1},    // full resistance: a hit of 0, still felt
+             {12.5f, 1.5f, kGroundLayer, {0.0f}, 1},    // more than full never heals
+             {12.5f, 0.0f, kSafeLayer, {}, 0},          // a fall-safe floor
          }) {
         FallRig rig(c.resistance, c.floor);
         rig.FallFrom(c.height);
@@ -66,7 +66,7 @@ TEST(FallDamage, EachStepBeyondTheThresholdDealsTheDamageLessTheResistance) {
 }
 
 TEST(FallDamage, ARealFallCountsTheHeightLostUntilTheGroundTestMeetsTheFloor) {
-    FallRig rig(0.0f, kGround);
+    FallRig rig(0.0f, kGroundLayer);
     float fallen = 0;
     rig.body.SetPosition(Vector3(0, 30, 0));
     rig.Start();
