@@ -153,11 +153,19 @@ void BM_SphereOverlap_OverlapSphere(benchmark::State& state) {
 
 // ---- Sweeps -------------------------------------------------------------------------------------
 
+/// Bullet's closest-hit sweep, minus what it starts in (so that it answers what SphereCast answers).
+struct ClosestBeyondStart final : btCollisionWorld::ClosestConvexResultCallback {
+    ClosestBeyondStart() : ClosestConvexResultCallback({0, 0, 0}, {0, 0, 0}) {}
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool world) override {
+        return result.m_hitFraction <= 0.0f ? m_closestHitFraction : ClosestConvexResultCallback::addSingleResult(result, world);
+    }
+};
+
 void BM_SphereSweep3m_Bare(benchmark::State& state) {
     Scene& s = SharedScene();
     btSphereShape sphere(0.25f);
     RunQueries(state, [&](const Scene::Probe& p) {
-        btCollisionWorld::ClosestConvexResultCallback callback(btVector3(0, 0, 0), btVector3(0, 0, 0));
+        ClosestBeyondStart callback;
         const btQuaternion q = btQuaternion::getIdentity();
         s.Bare().convexSweepTest(&sphere, btTransform(q, ToBullet(p.origin)),
                                  btTransform(q, ToBullet(p.origin + p.direction * 3.0f)), callback);

@@ -23,13 +23,40 @@ ColliderState::~ColliderState() {
     if (IsRegistered()) world.Unregister(*this);
 }
 
-void ColliderState::OnTransformChanged() { world.MarkDirty(*this); }
+void ColliderState::OnTransformChanged() {
+    // A simulated body's own pose written back from the simulation needs no sync.
+    if (world.WritingBack() && body && body->State()->IsSimulated()) return;
+    world.MarkDirty(*this);
+}
+
+BodyState::BodyState(Rigidbody& ownerBody, PhysicsWorld& physicsWorld)
+    : owner(ownerBody), world(physicsWorld), body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, nullptr)) {}
+
+BodyState::~BodyState() {
+    if (carried) world.Unregister(*carried);  // not expected: the collider goes first
+}
+
+bool BodyState::IsSimulated() const {
+    if (!carried || owner.IsKinematic()) return false;
+    const btCollisionShape* shape = body.getCollisionShape();
+    return shape && shape->isConvex();  // Bullet cannot simulate meshes
+}
+
+JointState::~JointState() { world.UnregisterJoint(*this); }
 
 // ---- Pair rules ---------------------------------------------------------------------------------
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
-    return IsTriggerPair(*static_cast<const btCollisionObject*>(proxy0->m_clientObject),
-                         *static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+    const auto& a = *static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+    const auto& b = *static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+    if (IsTriggerPair(a, b)) return true;
+    if (!IsContactPair(a, b)) return false;
+    // A static collider carried along in a simulated body's own hierarchy does not push it.
+    const bool aSimulated = (a.getUserIndex() & kSimulatedFlag) != 0;
+    const btCollisionObject& simulated = aSimulated ? a : b;
+    const btCollisionObject& other = aSimulated ? b : a;
+    if (other.getUserIndex() & kBodyFlag) return true;
+    return !StateOf(&other)->owner.GetTransform().IsChildOf(StateOf(&simulated)->owner.GetTransform());
 }
 
 bool Dispatcher::needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) {
@@ -69,27 +96,52 @@ PhysicsWorld::PhysicsWorld(World& world) : m_world(world) {
 
 PhysicsWorld::~PhysicsWorld() = default;
 
+namespace {
+/// The enabled rigid body on a collider's object that can carry it, if any.
+Rigidbody* CarrierFor(const ColliderState& state) {
+    if (state.owner.IsCharacter()) return nullptr;
+    Rigidbody* body = state.owner.GetGameObject().GetComponent<Rigidbody>();
+    if (!body || !body->IsActiveAndEnabled() || !body->State()) return nullptr;
+    const ColliderState* carried = body->State()->carried;
+    return !carried || carried == &state ? body : nullptr;
+}
+}  // namespace
+
+btCollisionObject& ColliderState::Target() { return body ? body->State()->body : object; }
+
 void PhysicsWorld::Register(ColliderState& state) {
     Collider& collider = state.owner;
     state.inWorld = nullptr;
+    state.body = CarrierFor(state);
+    if (state.body) state.body->State()->carried = &state;
+    btCollisionObject& target = state.Target();
+    target.setUserPointer(&state);
     SyncOne(state);
     state.token = m_nextToken++;
-    state.inWorld = &state.object;
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (collider.IsCharacter()) flags = btCollisionObject::CF_KINEMATIC_OBJECT;
-    if (collider.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    state.object.setCollisionFlags(flags);
-    // Not simulated: keeps Bullet's per-step bounds pass from touching static colliders.
-    state.object.forceActivationState(DISABLE_SIMULATION);
-    SetPairInfo(state.object, collider.IsTrigger(), state.IsBody(), collider.GetGameObject().HandleIndex());
-    m_dynamics.addCollisionObject(state.inWorld);
+    state.inWorld = &target;
+    if (state.body) {
+        ConfigureBody(*state.body->State());
+    } else {
+        int flags = collider.IsCharacter() ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+        if (collider.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        state.object.setCollisionFlags(flags);
+        // Not simulated: keeps Bullet's per-step bounds pass from touching static colliders.
+        state.object.forceActivationState(DISABLE_SIMULATION);
+        SetPairInfo(state.object, collider.IsTrigger(), state.IsBody(), false, collider.GetGameObject().HandleIndex());
+    }
+    AddToWorld(state);
     collider.GetTransform().AddWatcher(state);
+    if (state.body) {
+        m_bodies.push_back(state.body->State());
+        ConnectJoints();
+    }
 }
 
 void PhysicsWorld::Unregister(ColliderState& state) {
     if (!state.IsRegistered()) return;
     state.owner.GetTransform().RemoveWatcher(state);
-    m_dynamics.removeCollisionObject(state.inWorld);
+    if (state.body) DisconnectJoints(*state.body->State());
+    RemoveFromWorld(state);
     if (state.dirty) {
         std::erase(m_dirty, &state);
         state.dirty = false;
@@ -97,6 +149,26 @@ void PhysicsWorld::Unregister(ColliderState& state) {
     PurgePairs(state.token);
     state.token = 0;
     state.inWorld = nullptr;
+    if (state.body) {
+        BodyState& body = *state.body->State();
+        std::erase(m_bodies, &body);
+        body.carried = nullptr;
+        state.body = nullptr;
+    }
+}
+
+void PhysicsWorld::AddToWorld(ColliderState& state) {
+    if (state.body)
+        m_dynamics.addRigidBody(&state.body->State()->body);
+    else
+        m_dynamics.addCollisionObject(&state.object);
+}
+
+void PhysicsWorld::RemoveFromWorld(ColliderState& state) {
+    if (state.body)
+        m_dynamics.removeRigidBody(&state.body->State()->body);
+    else
+        m_dynamics.removeCollisionObject(&state.object);
 }
 
 void PhysicsWorld::Refresh(ColliderState& state) {
@@ -120,6 +192,7 @@ void PhysicsWorld::SyncDirty() {
 void PhysicsWorld::SyncOne(ColliderState& state) {
     const Collider& collider = state.owner;
     const Transform& transform = collider.GetTransform();
+    btCollisionObject& target = state.Target();
     Vector3 position;
     Quaternion rotation;
     Vector3 scale(1.0f);
@@ -131,30 +204,201 @@ void PhysicsWorld::SyncOne(ColliderState& state) {
         rotation = transform.Rotation();
         scale = glm::abs(transform.LossyScale());
     }
+    const btTransform pose(ToBullet(rotation), ToBullet(position));
+    // A simulated body moved by its transform is teleported: no velocity from the jump.
+    target.setWorldTransform(pose);
+    target.setInterpolationWorldTransform(pose);
+    if (state.body && state.body->State()->IsSimulated()) target.activate(true);
+    // The collider's own object or its body's may still point at an older shape.
+    if (target.getCollisionShape() != state.builtShape) target.setCollisionShape(state.builtShape);
     if (state.shapeDirty || scale != state.shapeScale) {
-        const btCollisionShape* before = state.object.getCollisionShape();
+        const btCollisionShape* before = target.getCollisionShape();
         const int typeBefore = before ? before->getShapeType() : -1;
         btCollisionShape* shape = collider.BuildShape(state.shape, scale);
+        state.builtShape = shape;
         state.shapeScale = scale;
         state.shapeDirty = false;
-        state.object.setCollisionShape(shape);
+        target.setCollisionShape(shape);
+        if (state.inWorld && state.body) ConfigureBody(*state.body->State());  // mass and inertia of the new shape
         // Bullet keeps pair algorithms chosen by shape type; a new type needs a fresh proxy.
         if (state.inWorld && (shape != before || shape->getShapeType() != typeBefore)) {
-            state.object.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position)));
-            m_dynamics.removeCollisionObject(state.inWorld);
-            m_dynamics.addCollisionObject(state.inWorld);
-            MarkMoved(state.object, m_triggerPass);
+            RemoveFromWorld(state);
+            AddToWorld(state);
+            MarkMoved(target, m_triggerPass);
             return;
         }
     }
-    state.object.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position)));
     if (state.inWorld) m_dynamics.updateSingleAabb(state.inWorld);
-    MarkMoved(state.object, m_triggerPass);
+    MarkMoved(target, m_triggerPass);
+}
+
+// ---- Rigid bodies and joints --------------------------------------------------------------------
+
+void PhysicsWorld::AttachBody(BodyState& body) {
+    if (body.carried) return;
+    std::vector<Collider*> colliders;  // only when a body is enabled
+    body.owner.GetGameObject().GetComponents<Collider>(colliders);
+    for (Collider* collider : colliders) {
+        ColliderState* state = collider->State();
+        if (collider->IsCharacter() || !state || !state->IsRegistered()) continue;
+        Refresh(*state);
+        return;
+    }
+}
+
+void PhysicsWorld::DetachBody(BodyState& body) {
+    if (body.carried) Refresh(*body.carried);
+}
+
+void PhysicsWorld::BodyChanged(BodyState& body) {
+    if (!body.carried) return;
+    // Bullet takes a body's kind (static, kinematic, simulated) when it is added: add it again,
+    // keeping the collider's registration, its trigger pairs and the joints' constraints.
+    RemoveFromWorld(*body.carried);
+    ConfigureBody(body);
+    AddToWorld(*body.carried);
+    MarkMoved(body.body, m_triggerPass);
+}
+
+void PhysicsWorld::ConfigureBody(BodyState& state) {
+    const Rigidbody& rigidbody = state.owner;
+    btRigidBody& body = state.body;
+    const ColliderState& carried = *state.carried;
+    const bool simulated = state.IsSimulated();
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT |
+                                             btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (!simulated) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (carried.owner.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    body.setCollisionFlags(flags);
+    if (simulated) {
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        body.getCollisionShape()->calculateLocalInertia(rigidbody.Mass(), inertia);
+        body.setMassProps(rigidbody.Mass(), inertia);
+        body.forceActivationState(ACTIVE_TAG);
+        body.activate(true);
+    } else {
+        body.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
+        body.setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        body.setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    }
+    body.updateInertiaTensor();
+    body.setDamping(rigidbody.Drag(), rigidbody.AngularDrag());
+    if (rigidbody.UseGravity()) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(m_dynamics.getGravity());
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0.0f, 0.0f, 0.0f));
+    }
+    SetPairInfo(body, carried.owner.IsTrigger(), true, simulated, carried.owner.GetGameObject().HandleIndex());
+}
+
+void PhysicsWorld::RegisterJoint(JointState& joint) {
+    if (joint.registered) return;
+    joint.registered = true;
+    m_joints.push_back(&joint);
+    ConnectJoints();
+}
+
+void PhysicsWorld::UnregisterJoint(JointState& joint) {
+    if (!joint.registered) return;
+    if (joint.constraint) {
+        m_dynamics.removeConstraint(&*joint.constraint);
+        joint.constraint.reset();
+    }
+    joint.registered = false;
+    joint.framesKnown = false;  // enabled again, it takes the pose of that moment
+    std::erase(m_joints, &joint);
+}
+
+void PhysicsWorld::JointChanged(JointState& joint) {
+    if (!joint.registered) return;
+    UnregisterJoint(joint);
+    RegisterJoint(joint);
+}
+
+namespace {
+const BodyState* InWorld(const Rigidbody* body) {
+    const BodyState* state = body ? body->State() : nullptr;
+    return state && state->carried ? state : nullptr;
+}
+}  // namespace
+
+void PhysicsWorld::ConnectJoints() {
+    for (JointState* joint : m_joints) {
+        if (joint->constraint) continue;
+        const CharacterJoint& settings = joint->owner;
+        const BodyState* a = InWorld(settings.GetGameObject().GetComponent<Rigidbody>());
+        const Rigidbody* connected = settings.ConnectedBody().Get();
+        const BodyState* b = InWorld(connected);
+        if (!a || (connected && !b) || a == b) continue;
+        btRigidBody& bodyA = const_cast<btRigidBody&>(a->body);
+        btRigidBody& bodyB = b ? const_cast<btRigidBody&>(b->body) : btTypedConstraint::getFixedBody();
+        if (!joint->framesKnown) {
+            const Transform& t = settings.GetTransform();
+            const Vector3 x = Math::SafeNormalize(t.Rotation() * settings.Axis());
+            const Vector3 z = Math::SafeNormalize(glm::cross(x, t.Rotation() * settings.SwingAxis()));
+            const Vector3 y = glm::cross(z, x);
+            const btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+            const btTransform frame(basis, ToBullet(t.TransformPoint(settings.Anchor())));
+            joint->frameA = bodyA.getWorldTransform().inverse() * frame;
+            joint->frameB = bodyB.getWorldTransform().inverse() * frame;
+            joint->framesKnown = true;
+        }
+        btConeTwistConstraint& constraint = joint->constraint.emplace(bodyA, bodyB, joint->frameA, joint->frameB);
+        // Bullet swings about the frame's Z axis first, then its Y axis (the swing axis).
+        constraint.setLimit(settings.SwingLimit2() * Math::kDeg2Rad, settings.SwingLimit1() * Math::kDeg2Rad,
+                            settings.TwistLimit() * Math::kDeg2Rad);
+        m_dynamics.addConstraint(&constraint, !settings.EnableCollision());
+        joint->bodyA = a;
+        joint->bodyB = b;
+    }
+}
+
+void PhysicsWorld::DisconnectJoints(const BodyState& body) {
+    for (JointState* joint : m_joints) {
+        if (!joint->constraint || (joint->bodyA != &body && joint->bodyB != &body)) continue;
+        m_dynamics.removeConstraint(&*joint->constraint);
+        joint->constraint.reset();
+        joint->bodyA = joint->bodyB = nullptr;
+    }
+}
+
+void PhysicsWorld::WriteBack() {
+    // Parents before children: a bone's pose is written relative to its parent's new one.
+    m_writeOrder.clear();
+    for (BodyState* body : m_bodies) {
+        if (!body->IsSimulated() || !body->body.isActive()) continue;
+        int depth = 0;
+        for (const Transform* t = body->owner.GetTransform().Parent(); t; t = t->Parent()) ++depth;
+        m_writeOrder.emplace_back(depth, body);
+    }
+    std::sort(m_writeOrder.begin(), m_writeOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_writingBack = true;
+    for (const auto& [depth, body] : m_writeOrder) {
+        const ColliderState& carried = *body->carried;
+        const btTransform& pose = body->body.getWorldTransform();
+        const Quaternion rotation = FromBullet(pose.getRotation());
+        const Vector3 offset = rotation * (carried.shapeScale * carried.owner.Center());
+        body->owner.GetTransform().SetPositionAndRotation(FromBullet(pose.getOrigin()) - offset, rotation);
+        MarkMoved(body->body, m_triggerPass);
+    }
+    m_writingBack = false;
 }
 
 void PhysicsWorld::FixedStep() {
     Sync();
-    m_dynamics.computeOverlappingPairs();
+    const bool anySimulated =
+        std::any_of(m_bodies.begin(), m_bodies.end(), [](const BodyState* b) { return b->IsSimulated(); });
+    if (anySimulated) {
+        const float step = m_world.GetTime().FixedDeltaTime();
+        m_dynamics.stepSimulation(step, 0, step);  // exactly one step of the fixed length
+        WriteBack();
+    } else {
+        m_dynamics.computeOverlappingPairs();
+    }
     UpdateTriggers();
 }
 

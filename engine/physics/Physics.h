@@ -4,16 +4,17 @@
 /// Colliders follow their objects' transforms. Only the ones that moved (or changed) since the
 /// last query are brought up to date, right before the next query, move or fixed step.
 ///
-/// Each fixed step (FrameSlot::FixedStep, before every FixedUpdate): rigid bodies advance, then
-/// trigger leaves and enters are sent. The trigger rules are in docs/physics.md; in short:
+/// Each fixed step (FrameSlot::FixedStep, before every FixedUpdate): simulated rigid bodies advance
+/// and write their poses into their transforms, then trigger leaves and enters are sent. The rules
+/// are in docs/physics.md; in short:
 /// - a trigger pairs with a solid collider of a body (a character capsule or a rigid body,
 ///   kinematic ones too); two triggers never pair, static geometry never enters a trigger, and
 ///   colliders of the same object never pair with each other;
 /// - enter and leave go once per pair to every component of both objects, enabled or not: first
 ///   to the trigger's object (with the other collider), then to the other object (with the trigger);
-/// - disabling, deactivating or destroying a collider, switching its trigger flag, or adding or
-///   removing its rigid body ends its pairs silently; if it is still inside later, a fresh enter
-///   follows at the next fixed step.
+/// - disabling, deactivating or destroying a collider, switching its trigger flag, or enabling or
+///   disabling its rigid body ends its pairs silently; if it is still inside later, a fresh enter
+///   follows at the next fixed step (switching a rigid body kinematic does not).
 /// Trigger callbacks may enable, disable, move, create and (deferred) destroy anything, and run
 /// queries; they must not use DestroyImmediate or unload scenes.
 ///

@@ -3,19 +3,10 @@
 
 #include <algorithm>
 
+#include "engine/core/Color.h"
 #include "engine/core/Math.h"
 
 namespace Engine {
-
-/// Linear RGBA, each channel usually in [0, 1].
-struct Color {
-    float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
-
-    static constexpr Color White() { return {1, 1, 1, 1}; }
-    static constexpr Color Black() { return {0, 0, 0, 1}; }
-    static constexpr Color Clear() { return {0, 0, 0, 0}; }
-    friend bool operator==(const Color&, const Color&) = default;
-};
 
 /// A rectangle with its origin at the bottom left (screen and viewport space), y up.
 struct Rect {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/CurveField.h"
+#include "engine/content/Reflection.h"
 #include "engine/core/AnimationCurve.h"
-
-namespace Velkor::StatsSystem {
-class Stats;
-}
+#include "engine/core/Object.h"
+#include "game/stats/Stats.h"
 
 namespace Velkor::Installers {
 
@@ -24,8 +24,13 @@ struct PlayerSettings {
     enum class ControlType : std::int32_t { Mobile = 0, KeyboardMouse = 1, Joystick = 2 };
 
     /// The player's base stat set (an asset; never modified: the game works on a copy).
-    const StatsSystem::Stats* Stats = nullptr;
+    Engine::Ref<StatsSystem::Stats> Stats;
     ControlType ControllerType = ControlType::Mobile;
+
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("Stats", Stats);
+        v.Field("ControllerType", ControllerType);
+    }
 };
 
 /// First-person movement.
@@ -61,6 +66,35 @@ struct PlayerMovementSettings {
     float IdleMultiplyAnim = 0.0f;
     float WalkMultiplyAnim = 0.0f;
     float RunMultiplyAnim = 0.0f;
+
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("DeadZone", DeadZone);
+        v.Field("RunZone", RunZone);
+        v.Field("Sensitive", Sensitive);
+        v.Field("Gravity", Gravity);
+        v.Field("JumpCurve", JumpCurve);
+        v.Field("JumpTime", JumpTime);
+        v.Field("JumpPossibleTime", JumpPossibleTime);
+        v.Field("WallRunJumpAngle", WallRunJumpAngle);
+        v.Field("WallRunHeightCurve", WallRunHeightCurve);
+        v.Field("WallRunSpeedCurve", WallRunSpeedCurve);
+        v.Field("WallRunTime", WallRunTime);
+        v.Field("WallRunHeight", WallRunHeight);
+        v.Field("WallRunCameraTilt", WallRunCameraTilt);
+        v.Field("SlideCrouchSpeedCurve", SlideCrouchSpeedCurve);
+        v.Field("SlideCrouchTime", SlideCrouchTime);
+        v.Field("MinCameraX", MinCameraX);
+        v.Field("MaxCameraX", MaxCameraX);
+        v.Field("StayHeight", StayHeight);
+        v.Field("CrouchHeight", CrouchHeight);
+        v.Field("ChangeHeightTime", ChangeHeightTime);
+        v.Field("CrouchClickTime", CrouchClickTime);
+        v.Field("CrouchStickingTime", CrouchStickingTime);
+        v.Field("CollideLayer", CollideLayer);
+        v.Field("IdleMultiplyAnim", IdleMultiplyAnim);
+        v.Field("WalkMultiplyAnim", WalkMultiplyAnim);
+        v.Field("RunMultiplyAnim", RunMultiplyAnim);
+    }
 };
 
 /// Fall damage of the player.
@@ -69,18 +103,34 @@ struct VitalPlayerSettings {
     float MinDamageFallDistance = 5.0f;
     float DamageFallDistance = 20.0f;
     LayerMask ObstacleSafeFall = 0;
+
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("MinDamageFallDistance", MinDamageFallDistance);
+        v.Field("DamageFallDistance", DamageFallDistance);
+        v.Field("ObstacleSafeFall", ObstacleSafeFall);
+    }
 };
 
 /// The player's melee attack. The dropped-weapon templates join when weapons exist.
 struct PlayerCombatSettings {
     float AttackCooldown = 0.0f;
     LayerMask CollideLayer = 0;
+
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("AttackCooldown", AttackCooldown);
+        v.Field("CollideLayer", CollideLayer);
+    }
 };
 
 /// The look-at interaction.
 struct PlayerInteractableSettings {
     float RayLength = 1.0f;
     LayerMask CollideLayer = 0;
+
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("RayLength", RayLength);
+        v.Field("CollideLayer", CollideLayer);
+    }
 };
 
 /// Experience, levels and upgrade points.
@@ -99,6 +149,20 @@ struct PlayerLevelingSettings {
     std::int32_t XpByJump = 0;
     std::int32_t XpByWallRun = 0;
     std::int32_t XpByKill = 0;
+
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("FirstLevelRequireXp", FirstLevelRequireXp);
+        v.Field("RequireXpProgression", RequireXpProgression);
+        v.Field("MaxPoints", MaxPoints);
+        v.Field("PointsPerLevel", PointsPerLevel);
+        v.Field("MoveSpeedBonusByPoint", MoveSpeedBonusByPoint);
+        v.Field("JumpHeightBonusByPoint", JumpHeightBonusByPoint);
+        v.Field("MaxHealthBonusByPoint", MaxHealthBonusByPoint);
+        v.Field("ResistFallDmgBonusByPoint", ResistFallDmgBonusByPoint);
+        v.Field("XpByJump", XpByJump);
+        v.Field("XpByWallRun", XpByWallRun);
+        v.Field("XpByKill", XpByKill);
+    }
 };
 
 /// Behaviour shared by all zombies. The death-effect, hit-effect and quest-point templates join
@@ -113,6 +177,18 @@ struct ZombieSettings {
     float HitRadius = 0.5f;
     float AttackRange = 60.0f;
     float AttackCooldown = 1.0f;
+
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("MinRadius", MinRadius);
+        v.Field("MaxRadius", MaxRadius);
+        v.Field("Fov", Fov);
+        v.Field("UpdateTime", UpdateTime);
+        v.Field("PlayerLayer", PlayerLayer);
+        v.Field("AttackRadius", AttackRadius);
+        v.Field("HitRadius", HitRadius);
+        v.Field("AttackRange", AttackRange);
+        v.Field("AttackCooldown", AttackCooldown);
+    }
 };
 
 /// The body segment a hit lands on; indexes the damage multipliers.
@@ -121,6 +197,8 @@ enum class SegmentType : std::int32_t { Head = 0, Body = 1, Arm = 2, Leg = 3 };
 /// Damage multipliers by body segment.
 struct BodyDamageSettings {
     std::vector<float> _bodyDamageMultiply;
+
+    void Reflect(Engine::FieldVisitor& v) { v.Field("_bodyDamageMultiply", _bodyDamageMultiply); }
 
     /// The multiplier of `segment`; a segment without an entry is std::out_of_range.
     float operator[](SegmentType segment) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/content/TypeRegistry.h"
 #include "engine/core/Errors.h"
 
 namespace Velkor::InventorySystem {
@@ -235,3 +236,51 @@ std::vector<std::shared_ptr<Slot>> Inventory::GetSlots(const BaseItemData& data,
 }
 
 }  // namespace Velkor::InventorySystem
+
+namespace Engine::Internal {
+
+bool SlotListField::Read(const nlohmann::json& json, void* value, ReadContext& context) const {
+    auto& slots = *static_cast<Value*>(value);
+    if (json.is_null()) {
+        slots.reset();
+        return true;
+    }
+    if (!json.is_array()) return context.Expected(json);
+    std::vector<std::shared_ptr<Velkor::InventorySystem::Slot>> read;
+    read.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        auto slot = std::make_shared<Velkor::InventorySystem::Slot>();
+        if (!context.Read(json[i], std::to_string(i), *slot)) return false;
+        read.push_back(std::move(slot));
+    }
+    slots = std::move(read);
+    return true;
+}
+
+void SlotListField::Write(const void* value, WriteContext& context) const {
+    const auto& slots = *static_cast<const Value*>(value);
+    if (!slots) {
+        context.Out().Null();
+        return;
+    }
+    context.Out().BeginArray();
+    for (const auto& slot : *slots) context.Write(*slot);
+    context.Out().EndArray();
+}
+
+void SlotListField::Copy(const void* from, void* to) const {
+    const auto& source = *static_cast<const Value*>(from);
+    auto& target = *static_cast<Value*>(to);
+    if (!source) {
+        target.reset();
+        return;
+    }
+    target.emplace();
+    for (const auto& slot : *source) {
+        auto copy = std::make_shared<Velkor::InventorySystem::Slot>();
+        CopyValue(*slot, *copy);
+        target->push_back(std::move(copy));
+    }
+}
+
+}  // namespace Engine::Internal

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/content/CustomField.h"
 #include "engine/events/Event.h"
 #include "game/inventory/Item.h"
 
@@ -28,6 +29,12 @@ public:
         bool Visible = true;
         InventorySystem::ItemGroup ItemGroup = InventorySystem::ItemGroup::Any;
         std::int32_t Count = 0;
+
+        void Reflect(Engine::FieldVisitor& v) {
+            v.Field("Visible", Visible);
+            v.Field("ItemGroup", ItemGroup);
+            v.Field("Count", Count);
+        }
     };
 
     Slot() = default;
@@ -53,6 +60,14 @@ public:
     void RemoveItem(int count, int& lastCount);
     void RemoveItem();
 
+    /// The stored form of a slot.
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("Item", _item);
+        v.Field("Count", _count);
+        v.Field("Visible", _visible);
+        v.Field("ItemGroup", _itemGroup);
+    }
+
 private:
     std::shared_ptr<IItem> _item;
     std::int32_t _count = 0;
@@ -75,6 +90,11 @@ public:
         /// Empty when the record has no slot array (null or absent).
         std::optional<std::vector<std::shared_ptr<Slot>>> Slots;
         bool Resizable = false;
+
+        void Reflect(Engine::FieldVisitor& v) {
+            v.Field("Slots", Slots);
+            v.Field("Resizable", Resizable);
+        }
     };
 
     /// `slots` may be null (no array); not resizable without an array is std::invalid_argument
@@ -125,3 +145,27 @@ private:
 };
 
 }  // namespace Velkor::InventorySystem
+
+namespace Engine {
+
+namespace Internal {
+/// The slot list of the stored inventory: an array of slot records, or null for none.
+class SlotListField final : public CustomFieldType {
+public:
+    using Value = std::optional<std::vector<std::shared_ptr<Velkor::InventorySystem::Slot>>>;
+    SlotListField() : CustomFieldType("an array of slots or null", sizeof(Value), typeid(Value)) {}
+    bool Read(const nlohmann::json& json, void* value, ReadContext& context) const override;
+    void Write(const void* value, WriteContext& context) const override;
+    void Copy(const void* from, void* to) const override;
+};
+}  // namespace Internal
+
+template <>
+struct FieldTypeFor<Internal::SlotListField::Value> {
+    static const FieldType& Get() {
+        static const Internal::SlotListField type;
+        return type;
+    }
+};
+
+}  // namespace Engine

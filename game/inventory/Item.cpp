@@ -1,8 +1,19 @@
 #include "game/inventory/Item.h"
 
+#include "engine/content/TypeRegistry.h"
 #include "engine/core/Errors.h"
 
 namespace Velkor::InventorySystem {
+namespace {
+const auto kData = Engine::RegisterType<BaseItemData>();
+const auto kItem = Engine::RegisterType<IItem>().NotCreatable();
+const auto kBaseItem = Engine::RegisterType<BaseItem>().Base<IItem>();
+const auto kUsableItem = Engine::RegisterType<UsableItem>().Base<IItem>();
+}  // namespace
+
+void BaseItemData::OnValidate() {
+    if (ItemTemplate && !ItemTemplate->CanCreate(*this)) ItemTemplate.reset();
+}
 
 std::shared_ptr<IItem> BaseItemData::CreateItem() const {
     if (!ItemTemplate)

@@ -8,6 +8,10 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/content/DataAsset.h"
+#include "engine/content/Reflection.h"
+#include "engine/core/Object.h"
+
 namespace Velkor::InventorySystem {
 
 /// A flag set classifying items and the slots that take them.
@@ -28,9 +32,19 @@ class Slot;
 class Inventory;
 
 /// One kind of item, authored once and shared read-only by every item object of that kind.
-class BaseItemData {
+class BaseItemData : public Engine::DataAsset {
 public:
-    virtual ~BaseItemData() = default;
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("ID", ID);
+        v.Field("Title", Title);
+        v.Field("Description", Description);
+        v.Field("Icon", Icon);
+        v.Field("MaxCount", _maxCount);
+        v.Field("Group", _group);
+        v.Field("ItemTemplate", ItemTemplate);
+    }
+    /// Clears a template that cannot make items of this data.
+    void OnValidate() override;
 
     /// Identity: items whose data have equal IDs stack together and remove each other.
     std::int32_t ID = -1;
@@ -104,15 +118,16 @@ public:
 class BaseItem final : public IItemOf<BaseItem, BaseItemData> {
 public:
     BaseItem() = default;
-    explicit BaseItem(const BaseItemData* data) : _concreteData(data) {}
+    explicit BaseItem(const BaseItemData* data) : _concreteData(const_cast<BaseItemData*>(data)) {}
 
-    const BaseItemData& ConcreteData() const override { return *_concreteData; }
+    const BaseItemData& ConcreteData() const override { return *_concreteData.Get(); }
     std::shared_ptr<BaseItem> CreateInstanceOf(const BaseItemData& data) const override {
         return std::make_shared<BaseItem>(&data);
     }
+    void Reflect(Engine::FieldVisitor& v) { v.Field("ConcreteData", _concreteData); }
 
-    /// Stored with the item; the asset outlives every item object.
-    const BaseItemData* _concreteData = nullptr;
+    /// Stored with the item as the asset's path; assets outlive every item object.
+    Engine::Ref<BaseItemData> _concreteData;
 };
 
 /// An item that runs its use action when used.
@@ -122,15 +137,19 @@ public:
 
     UsableItem() = default;
     UsableItem(const BaseItemData* data, std::shared_ptr<IItemAction> action)
-        : _concreteData(data), OnUseAction(std::move(action)) {}
+        : _concreteData(const_cast<BaseItemData*>(data)), OnUseAction(std::move(action)) {}
 
-    const BaseItemData& ConcreteData() const override { return *_concreteData; }
+    const BaseItemData& ConcreteData() const override { return *_concreteData.Get(); }
     /// Shares this template's action object with the new item.
     std::shared_ptr<UsableItem> CreateInstanceOf(const BaseItemData& data) const override {
         return std::make_shared<UsableItem>(&data, OnUseAction);
     }
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("ConcreteData", _concreteData);
+        v.Field("OnUseAction", OnUseAction);
+    }
 
-    const BaseItemData* _concreteData = nullptr;
+    Engine::Ref<BaseItemData> _concreteData;
     std::shared_ptr<IItemAction> OnUseAction;
 };
 

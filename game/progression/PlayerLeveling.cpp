@@ -3,13 +3,31 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/content/RecordSerializer.h"
 #include "engine/core/Errors.h"
+#include "engine/services/Log.h"
+#include "engine/store/PreferenceStore.h"
 #include "game/entities/Player.h"
 #include "game/stats/Stats.h"
 
 namespace Velkor {
 
+PlayerLeveling PlayerLeveling::LoadOrCreate(Engine::PreferenceStore& store, std::string_view key) {
+    PlayerLeveling record;
+    if (!store.HasKey(key)) return record;
+    const std::string text = store.GetString(key);
+    Engine::LoadStatus status = Engine::ReadRecord(text, record, {std::string(key), nullptr});
+    if (!status) throw std::invalid_argument(status.Message());
+    return record;
+}
+
+void PlayerLeveling::Save(const PlayerLeveling& playerLeveling, Engine::PreferenceStore& store, std::string_view key) {
+    store.SetString(key, Engine::WriteRecord(playerLeveling));
+    store.Save();
+}
+
 void PlayerLeveling::Initialize(const Installers::PlayerLevelingSettings& settings) {
+    Engine::Log::Info("Initializing PlayerLeveling");
     _settings = &settings;
     UpdateXp();
 }

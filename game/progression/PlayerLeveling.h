@@ -4,9 +4,15 @@
 
 #include <cstdint>
 
+#include <string_view>
+
+#include "engine/content/Reflection.h"
 #include "engine/events/Event.h"
 #include "game/core/Settings.h"
 
+namespace Engine {
+class PreferenceStore;
+}
 namespace Velkor::StatsSystem {
 class Stats;
 }
@@ -15,7 +21,23 @@ namespace Velkor {
 
 class PlayerLeveling {
 public:
-    /// Computes the derived numbers with `settings` (kept for later updates; it outlives this).
+    /// The stored record under `key`, or a fresh one (all zero) when the store has none. A stored
+    /// text that cannot be read is std::invalid_argument naming the key and the place.
+    static PlayerLeveling LoadOrCreate(Engine::PreferenceStore& store, std::string_view key);
+    /// Writes the record's text under `key` and flushes the store at once.
+    static void Save(const PlayerLeveling& playerLeveling, Engine::PreferenceStore& store, std::string_view key);
+
+    /// The stored fields, by name, in stored order.
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("_moveSpeedPoints", _moveSpeedPoints);
+        v.Field("_jumpHeightPoints", _jumpHeightPoints);
+        v.Field("_maxHealthPoints", _maxHealthPoints);
+        v.Field("_resistFallDmgPoints", _resistFallDmgPoints);
+        v.Field("_xp", _xp);
+    }
+
+    /// Writes "Initializing PlayerLeveling" to the debug log and computes the derived numbers with
+    /// `settings` (kept for later updates; it outlives this).
     void Initialize(const Installers::PlayerLevelingSettings& settings);
     void UpdateData() { UpdateXp(); }
     /// Recomputes level, requirement, current-level experience and free points; fires XpUpdated.

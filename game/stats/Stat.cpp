@@ -1,10 +1,16 @@
 #include "game/stats/Stat.h"
 
+#include "engine/content/TypeRegistry.h"
+#include "game/stats/Stats.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace Velkor::StatsSystem {
+namespace {
+const auto kRegistered = Engine::RegisterType<Stats>();
+}  // namespace
 
 Stat& Stat::operator=(const Stat& other) {
     if (this != &other) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/content/Reflection.h"
 #include "engine/events/Event.h"
 #include "game/stats/Modifier.h"
 
@@ -47,6 +48,9 @@ public:
 
     /// |a − b| < max(1e-6 · max(|a|, |b|), 8 · the smallest positive float).
     static bool Approximately(float a, float b);
+
+    /// Only the base value is authored; the rest is run-time state.
+    void Reflect(Engine::FieldVisitor& v) { v.Field("_baseValue", _baseValue); }
 
 private:
     void MarkDirty();

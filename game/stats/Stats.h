@@ -1,13 +1,23 @@
 #pragma once
 
+#include "engine/content/DataAsset.h"
 #include "game/stats/Stat.h"
 
 namespace Velkor::StatsSystem {
 
 /// The six stats of one kind of entity. Authored as a data asset; every entity works on its own
 /// copy (copying gives base values only, see `Stat`).
-class Stats {
+class Stats final : public Engine::DataAsset {
 public:
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("MoveSpeed", _moveSpeed, {.formerNames = {"_moveSpeed"}});
+        v.Field("JumpHeight", _jumpHeight, {.formerNames = {"_jumpHeight"}});
+        v.Field("MaxHealth", _maxHealth, {.formerNames = {"_maxHealth"}});
+        v.Field("ResistanceFallDamage", _resistanceFallDamage, {.formerNames = {"_resistanceFallDamage"}});
+        v.Field("AttackDamage", _attackDamage);
+        v.Field("AttackSpeed", _attackSpeed);
+    }
+
     Stat& MoveSpeed() { return _moveSpeed; }
     Stat& JumpHeight() { return _jumpHeight; }
     Stat& MaxHealth() { return _maxHealth; }

@@ -9,16 +9,15 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/Physics.h"
-
-namespace Engine {
-class Rigidbody;
-}
+#include "engine/physics/Rigidbody.h"
 
 namespace Engine::Internal {
 
@@ -79,6 +78,8 @@ struct ColliderState final : TransformWatcher {
     bool IsRegistered() const { return token != 0; }
     /// A character capsule, or a collider moved by a rigid body.
     bool IsBody() const { return owner.IsCharacter() || body != nullptr; }
+    /// The Bullet object that stands for it: its rigid body's, or its own.
+    btCollisionObject& Target();
 
     Collider& owner;
     PhysicsWorld& world;
@@ -92,8 +93,42 @@ struct ColliderState final : TransformWatcher {
     std::uint32_t token = 0;
     /// The world scale the shape was last built for.
     Vector3 shapeScale{std::numeric_limits<float>::quiet_NaN()};
+    btCollisionShape* builtShape = nullptr;
     bool dirty = false;
     bool shapeDirty = true;
+};
+
+/// A rigid body's Bullet side: the body, and the collider it carries while that is in the world.
+struct BodyState {
+    BodyState(Rigidbody& ownerBody, PhysicsWorld& physicsWorld);
+    ~BodyState();
+    BodyState(const BodyState&) = delete;
+    BodyState& operator=(const BodyState&) = delete;
+    /// Moved by the simulation (not kinematic, and a shape Bullet can simulate).
+    bool IsSimulated() const;
+
+    Rigidbody& owner;
+    PhysicsWorld& world;
+    btRigidBody body;
+    ColliderState* carried = nullptr;
+};
+
+/// A joint's Bullet side. The constraint lives while both bodies are in the world.
+struct JointState {
+    JointState(CharacterJoint& ownerJoint, PhysicsWorld& physicsWorld) : owner(ownerJoint), world(physicsWorld) {}
+    ~JointState();
+    JointState(const JointState&) = delete;
+    JointState& operator=(const JointState&) = delete;
+
+    CharacterJoint& owner;
+    PhysicsWorld& world;
+    std::optional<btConeTwistConstraint> constraint;
+    const BodyState* bodyA = nullptr;
+    const BodyState* bodyB = nullptr;  // null: the world
+    /// The rest pose, in the two bodies' frames, once first taken.
+    bool framesKnown = false;
+    btTransform frameA, frameB;
+    bool registered = false;
 };
 
 inline ColliderState* StateOf(const btCollisionObject* object) {
@@ -103,10 +138,10 @@ inline ColliderState* StateOf(const btCollisionObject* object) {
 // What the per-step pair pass needs is kept on the Bullet object itself, which the broadphase pair
 // points at, rather than behind two more pointers: user index 1 holds these flags, index 2 the
 // collider's object (its handle index), index 3 the trigger pass in which it last moved.
-enum ObjectFlags : int { kTriggerFlag = 1, kBodyFlag = 2 };
+enum ObjectFlags : int { kTriggerFlag = 1, kBodyFlag = 2, kSimulatedFlag = 4 };
 
-inline void SetPairInfo(btCollisionObject& object, bool trigger, bool body, std::uint32_t gameObject) {
-    object.setUserIndex((trigger ? kTriggerFlag : 0) | (body ? kBodyFlag : 0));
+inline void SetPairInfo(btCollisionObject& object, bool trigger, bool body, bool simulated, std::uint32_t gameObject) {
+    object.setUserIndex((trigger ? kTriggerFlag : 0) | (body ? kBodyFlag : 0) | (simulated ? kSimulatedFlag : 0));
     object.setUserIndex2(static_cast<int>(gameObject));
 }
 inline void MarkMoved(btCollisionObject& object, std::uint32_t pass) { object.setUserIndex3(static_cast<int>(pass)); }
@@ -154,6 +189,15 @@ inline bool IsTriggerPair(const btCollisionObject& a, const btCollisionObject& b
     const int entrant = (flagsA & kTriggerFlag) ? flagsB : flagsA;
     return (entrant & kBodyFlag) != 0 && a.getUserIndex2() != b.getUserIndex2();
 }
+/// Two solid colliders on different objects of which at least one is simulated: the simulation
+/// resolves their contact. (A static collider inside a simulated body's own hierarchy is left out
+/// by the broadphase filter, so that a body is not pushed by what it carries.)
+inline bool IsContactPair(const btCollisionObject& a, const btCollisionObject& b) {
+    const int flagsA = a.getUserIndex(), flagsB = b.getUserIndex();
+    return ((flagsA | flagsB) & kTriggerFlag) == 0 && ((flagsA | flagsB) & kSimulatedFlag) != 0 &&
+           a.getUserIndex2() != b.getUserIndex2();
+}
+
 /// Rebuilds a capsule in place with a new radius and half the distance between its cap centres.
 void ResizeCapsule(btCapsuleShape& capsule, float radius, float halfHeight);
 /// Whether two registered colliders' shapes overlap or touch now.
@@ -168,6 +212,17 @@ public:
 
     void Register(ColliderState& state);
     void Unregister(ColliderState& state);
+    /// A rigid body was enabled or disabled: its collider is registered again, with or without it.
+    void AttachBody(BodyState& body);
+    void DetachBody(BodyState& body);
+    /// A rigid body's settings changed: applied now; its pairs and joints stay.
+    void BodyChanged(BodyState& body);
+    void RegisterJoint(JointState& joint);
+    void UnregisterJoint(JointState& joint);
+    /// A joint's settings changed: it takes its rest pose anew.
+    void JointChanged(JointState& joint);
+    /// True while simulated bodies write their poses back into their transforms.
+    bool WritingBack() const { return m_writingBack; }
     /// Puts a registered collider's object back into the world: its pairs end silently and are
     /// found again (after a trigger or body change).
     void Refresh(ColliderState& state);
@@ -199,6 +254,12 @@ public:
 private:
     void SyncDirty();
     void UpdateTriggers();
+    void AddToWorld(ColliderState& state);
+    void RemoveFromWorld(ColliderState& state);
+    void ConfigureBody(BodyState& body);
+    void ConnectJoints();
+    void DisconnectJoints(const BodyState& body);
+    void WriteBack();
     void Deliver(bool enter, Collider& trigger, Collider& other);
     void PurgePairs(std::uint32_t token);
 
@@ -211,6 +272,10 @@ private:
     PairFilter m_filter;
 
     std::vector<ColliderState*> m_dirty;
+    std::vector<BodyState*> m_bodies;  // those carrying a collider in the world
+    std::vector<std::pair<int, BodyState*>> m_writeOrder;
+    std::vector<JointState*> m_joints;
+    bool m_writingBack = false;
     std::vector<TriggerPair> m_pairs;    // sorted; what was inside at the last trigger pass
     std::vector<TriggerPair> m_scratch;  // sorted; what is inside now
     struct Message {

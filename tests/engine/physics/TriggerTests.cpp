@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "engine/physics/Rigidbody.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
 namespace PhysicsTesting {
@@ -139,6 +140,28 @@ TEST_F(TriggerTest, OnlyATriggerAndASolidColliderOfABodyPair) {
     Put(-0.2f);  // the capsule enters both zones; the player's own trigger sphere enters neither
     FixedStep();
     EXPECT_EQ(Take(), (Log{"zone:enter:player", "player:enter:zone", "other zone:enter:player", "player:enter:other zone"}));
+}
+
+TEST_F(TriggerTest, ARigidBodysColliderIsABodyWhetherKinematicOrNot) {
+    GameObject& crate = Box("crate", {0, 5, 0}, {0.5f, 0.5f, 0.5f});  // above the zone
+    Listen(crate).SetEnabled(false);
+    auto& body = crate.AddComponent<Rigidbody>();
+    body.SetIsKinematic(true);
+    FixedStep();
+    EXPECT_EQ(Take(), Log{});
+    crate.GetTransform().SetPosition({0, 0, 0});
+    FixedStep();
+    EXPECT_EQ(Take(), (Log{"zone:enter:crate", "crate:enter:zone"}));
+    body.SetUseGravity(false);
+    body.SetIsKinematic(false);  // simulated now, still inside: the pair goes on
+    FixedStep();
+    EXPECT_EQ(Take(), Log{});
+    body.SetEnabled(false);  // a static box now: the pair ends without a leave
+    FixedStep();
+    EXPECT_EQ(Take(), Log{});
+    body.SetEnabled(true);
+    FixedStep();
+    EXPECT_EQ(Take(), (Log{"zone:enter:crate", "crate:enter:zone"}));
 }
 
 TEST_F(TriggerTest, ACallbackThatSwitchesTheTriggerOffEndsThePairWithoutLeave) {
