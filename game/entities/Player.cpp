@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/TypeRegistry.h"
 #include "engine/core/Errors.h"
 #include "engine/core/World.h"
 #include "engine/trace/Trace.h"
@@ -10,7 +11,18 @@
 
 namespace Velkor::EntitySystem {
 
+namespace {
+const auto kRegistered = Engine::RegisterType<Player>()
+                             .Method("EnableControl", &Player::EnableControl)
+                             .Method("DisableControl", &Player::DisableControl)
+                             .Method("EnableView", &Player::EnableView)
+                             .Method("DisableView", &Player::DisableView)
+                             .Method("Revive", &Player::Revive);
+}
+
 StatsSystem::Stats* Player::PlayerStats = nullptr;
+
+std::unique_ptr<Engine::Component> Player::Clone() const { return Engine::CloneByReflection(*this); }
 
 void Player::Construct(Movement::PlayerMovement& movement, VitalSystem::FallDamage& fallDamage,
                        Movement::MovementController& movementController, Engine::Transform& head,

@@ -18,6 +18,9 @@ namespace Velkor::EntitySystem {
 class Player : public Entity {
 public:
     std::string TypeName() const override { return "Player"; }
+    /// Copies for templates: the player has no fields of its own in content; the container fills
+    /// the copy in.
+    std::unique_ptr<Engine::Component> Clone() const override;
 
     /// The stat set of the most recently created player (the project-wide "PlayerStats" copy).
     static StatsSystem::Stats* PlayerStats;

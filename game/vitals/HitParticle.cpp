@@ -1,10 +1,15 @@
 #include "game/vitals/HitParticle.h"
 
+#include "engine/content/TypeRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/visual/ParticleSystem.h"
 
 namespace Velkor::VitalSystem {
+
+namespace {
+const auto kRegistered = Engine::RegisterType<HitParticle>();
+}
 
 void HitParticle::Start() { Engine::StartRoutine(*this, DestroyWhenDone()); }
 
