@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -70,8 +71,9 @@ TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
         const auto event = nlohmann::json::parse(line);
         EXPECT_TRUE(event["frame"].is_number_integer() && event["time"].is_number() && event["kind"].is_string())
             << line;
-        last = event["kind"];
-        spinStopped = spinStopped || (last == "demo.spin" && event["enabled"] == false && event["frame"] == 0);
+        const std::string kind = event["kind"];
+        spinStopped = spinStopped || (kind == "demo.spin" && event["enabled"] == false && event["frame"] == 0);
+        if (kind != "store.save") last = kind;  // the save points write after the quit
         ++count;
     }
     EXPECT_TRUE(spinStopped) << "--command ToggleSpin ran before the first frame";
@@ -114,13 +116,21 @@ TEST(Velkor, SigtermQuitsTheRunThroughItsUsualEnd) {
     std::vector<nlohmann::json> events;
     std::istringstream lines(Slurp(trace));
     for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::json::parse(line));
-    ASSERT_GE(events.size(), 2u);
-    const nlohmann::json& end = events[events.size() - 2];
-    EXPECT_EQ(end["kind"], "run.end");
-    EXPECT_EQ(end["reason"], "signal");
-    EXPECT_EQ(end["signal"], "SIGTERM");
-    EXPECT_LT(end["frames"], 1000000000);
-    EXPECT_EQ(events.back()["kind"], "app.quit");
+    auto find = [&events](const char* kind) {
+        return std::find_if(events.begin(), events.end(), [kind](const nlohmann::json& e) { return e["kind"] == kind; });
+    };
+    const auto end = find("run.end");
+    ASSERT_NE(end, events.end());
+    EXPECT_EQ((*end)["reason"], "signal");
+    EXPECT_EQ((*end)["signal"], "SIGTERM");
+    EXPECT_LT((*end)["frames"], 1000000000);
+    const auto quit = find("app.quit");
+    ASSERT_EQ(quit, end + 1);
+    // The save points ran: the progress reached the store after the quit.
+    const auto save = find("store.save");
+    ASSERT_NE(save, events.end());
+    EXPECT_GT(save, quit);
+    EXPECT_EQ((*save)["keys"], (nlohmann::json{"PlayerInventory", "PlayerLeveling"}));
 }
 
 // Whether some pixel is close to `rgb` (shading scales colours, so it matches by hue and share).
