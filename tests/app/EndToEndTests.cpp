@@ -8,12 +8,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/store/PreferenceStore.h"
 
 extern char** environ;
 
@@ -194,6 +197,44 @@ TEST(Velkor, ValidateAcceptsTheShippedContentAndNamesEveryBrokenPlace) {
     EXPECT_EQ(broken.code, 1);
     EXPECT_NE(broken.err.find("levels/gone.json"), std::string::npos) << broken.err;
     EXPECT_NE(broken.err.find("levels/a.json#/objects/0/layer"), std::string::npos) << broken.err;
+}
+
+}  // namespace
+
+namespace {
+
+std::string StoredText(const std::string& path, const std::string& key) {
+    auto store = Engine::PreferenceStore::Open(path);
+    if (!store) return "cannot open: " + store.Error();
+    return store->GetString(key, "<missing>");
+}
+
+TEST(Velkor, ProgressIsSavedAtQuitReadBackAndADamagedSaveIsKept) {
+    const std::string store = Temp("progress.sqlite");
+    std::filesystem::remove(store);
+    ASSERT_EQ(Velkor("run --frames 3 --store \"" + store + "\"").code, 0);
+    const std::string inventory = StoredText(store, "PlayerInventory");
+    const std::string leveling = StoredText(store, "PlayerLeveling");
+    const auto record = nlohmann::json::parse(inventory);
+    EXPECT_EQ(record["Slots"].size(), 22u);
+    EXPECT_EQ(record["Resizable"], true);
+    EXPECT_EQ(leveling, R"({"_moveSpeedPoints":0,"_jumpHeightPoints":0,"_maxHealthPoints":0,"_resistFallDmgPoints":0,"_xp":0})");
+
+    ASSERT_EQ(Velkor("run --frames 3 --store \"" + store + "\"").code, 0);
+    EXPECT_EQ(StoredText(store, "PlayerInventory"), inventory);
+    EXPECT_EQ(StoredText(store, "PlayerLeveling"), leveling);
+
+    const std::string damaged = R"({"Slots":null,"Resizable":false})";
+    {
+        auto seed = Engine::PreferenceStore::Open(store);
+        ASSERT_TRUE(seed);
+        seed->SetString("PlayerInventory", damaged);
+        ASSERT_TRUE(seed->Save().Ok());
+    }
+    const Result run = Velkor("run --frames 3 --store \"" + store + "\"");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(StoredText(store, "PlayerInventory.damaged"), damaged);
+    EXPECT_EQ(StoredText(store, "PlayerInventory"), inventory);
 }
 
 }  // namespace
