@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "engine/content/ContentLibrary.h"
 #include "engine/content/Validation.h"
 
 #include <SDL.h>
@@ -125,6 +126,7 @@ struct Session {
             trace.Write("run.unavailable", {{"option", "--scene"}, {"value", options.scene}});
         }
 
+        world.Module<Engine::ContentLibrary>().SetRoot(ContentDir(options));
         try {
             InstallProjectContext(world, *services, options.projectInstallers);
         } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 
 #include "app/Options.h"
 #include "app/Session.h"
+#include "game/core/GameProject.h"
 
 using namespace Velkor::App;
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     validateCommand->add_option("dir", validateDir, "Content folder (default: the one this build came from)");
 
     CLI11_PARSE(app, argc, argv);
+
+    // The game's own project installers: settings, progress and save points, ads.
+    run.projectInstallers = play.projectInstallers = Velkor::InstallGameProject;
 
     if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr);
 

@@ -1,8 +1,12 @@
 #include "game/core/AdsInstaller.h"
 
+#include "engine/content/TypeRegistry.h"
 #include "engine/di/Container.h"
 
 namespace Velkor::Installers {
+namespace {
+const auto kRegistered = Engine::RegisterType<AdsInstaller>();
+}  // namespace
 
 Ads::MainAdsManager* AdsInstaller::AdsInstance = nullptr;
 

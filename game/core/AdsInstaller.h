@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/content/Reflection.h"
 #include "engine/core/Component.h"
 #include "engine/di/Installer.h"
 #include "game/services/Ads.h"
@@ -17,6 +18,7 @@ public:
     static Ads::MainAdsManager* AdsInstance;
 
     void InstallBindings(Engine::DI::Container& container) override;
+    void Reflect(Engine::FieldVisitor& v) { v.Field("_mainAdsManager", _mainAdsManager); }
     void RemapReferences(const Engine::CloneMap& map) override { _mainAdsManager = map.Remap(_mainAdsManager); }
     void OnDestroy() override;
 };

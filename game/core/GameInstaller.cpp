@@ -1,7 +1,144 @@
 #include "game/core/GameInstaller.h"
 
-namespace Velkor {
+#include <exception>
 
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/RecordSerializer.h"
+#include "engine/core/World.h"
+#include "engine/di/Container.h"
+#include "engine/di/SignalBus.h"
+#include "engine/services/DebugCommands.h"
+#include "engine/services/Log.h"
+#include "engine/store/PreferenceStore.h"
+#include "game/core/GameSettingsInstaller.h"
+#include "game/progression/PlayerLeveling.h"
+
+namespace Velkor {
+namespace {
+const auto kRegistered = Engine::RegisterType<GameInstaller>();
+
+constexpr const char* kDamagedSuffix = ".damaged";
+}  // namespace
+
+using InventorySystem::Inventory;
+using InventorySystem::ItemGroup;
+using InventorySystem::Slot;
+
+InventorySystem::Inventory* GameInstaller::PlayerInventory = nullptr;
 PlayerLeveling* GameInstaller::PlayerLeveling = nullptr;
+
+GameInstaller::GameInstaller()
+    : _inventorySlots{{false, ItemGroup::Money, 1}, {false, ItemGroup::Energy, 1}, {true, ItemGroup::Any, 20}} {}
+
+GameInstaller::~GameInstaller() = default;
+
+void GameInstaller::Construct(Engine::PreferenceStore& store, Engine::DebugCommands* commands) {
+    _store = &store;
+    _commands = commands;
+}
+
+void GameInstaller::LoadInventory() {
+    if (_store->HasKey(PlayerInventoryId)) {
+        const std::string text = _store->GetString(PlayerInventoryId);
+        try {
+            Inventory::InventoryData data;
+            Engine::RecordReadOptions options{PlayerInventoryId, &GetWorld().Module<Engine::ContentLibrary>()};
+            const Engine::LoadStatus status = Engine::ReadRecord(text, data, options);
+            if (!status) throw std::invalid_argument(status.Message());
+            _inventory = std::make_unique<Inventory>(data);
+        } catch (const std::exception& e) {
+            Engine::Log::Error(std::string("PlayerInventory: the saved inventory cannot be read (") + e.what() +
+                               "); starting from the default inventory, the saved text is kept under "
+                               "\"PlayerInventory.damaged\" at the next save");
+            _damagedInventory = text;
+            _inventory.reset();
+        }
+    }
+    if (!_inventory) _inventory = std::make_unique<Inventory>(true, _inventorySlots);
+    PlayerInventory = _inventory.get();
+}
+
+void GameInstaller::LoadLeveling() {
+    try {
+        _leveling = std::make_unique<Velkor::PlayerLeveling>(Velkor::PlayerLeveling::LoadOrCreate(*_store, PlayerLevelingId));
+    } catch (const std::exception& e) {
+        Engine::Log::Error(std::string("PlayerLeveling: the saved leveling record cannot be read (") + e.what() +
+                           "); starting from a fresh record, the saved text is kept under "
+                           "\"PlayerLeveling.damaged\" at the next save");
+        _damagedLeveling = _store->GetString(PlayerLevelingId);
+        _leveling = std::make_unique<Velkor::PlayerLeveling>();
+    }
+    PlayerLeveling = _leveling.get();
+    const Installers::PlayerLevelingSettings* settings = Installers::GameSettingsInstaller::LevelingSettings;
+    if (!settings)
+        throw Engine::InvalidOperation("GameInstaller: the settings installer must run before the game installer");
+    _leveling->Initialize(*settings);
+}
+
+void GameInstaller::InstallBindings(Engine::DI::Container& container) {
+    if (!_store) throw Engine::InvalidOperation("GameInstaller on " + GetGameObject().Name() + " has no preference store");
+    Engine::DI::InstallSignalBus(container);
+    LoadInventory();
+    LoadLeveling();
+    container.Bind<Inventory>(PlayerInventoryId).FromInstance(*_inventory).AsPerRequest().Eager();
+    container.Bind<Velkor::PlayerLeveling>().FromInstance(*_leveling).AsShared().Eager();
+    if (_commands) {
+        _commandConnections.push_back(_commands->Add("AddMoney", [this] { AddMoney(); }));
+        _commandConnections.push_back(_commands->Add("AddItem", [this] { AddItem(); }));
+        _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
+    }
+}
+
+void GameInstaller::SaveGame() {
+    if (!_store || !_inventory || !_leveling) return;  // not installed: nothing was loaded to save
+    // The backups join the same flush as the fresh records, so a damaged text is never gone.
+    if (_damagedInventory) {
+        _store->SetString(std::string(PlayerInventoryId) + kDamagedSuffix, *_damagedInventory);
+        _damagedInventory.reset();
+    }
+    if (_damagedLeveling) {
+        _store->SetString(std::string(PlayerLevelingId) + kDamagedSuffix, *_damagedLeveling);
+        _damagedLeveling.reset();
+    }
+    _store->SetString(PlayerInventoryId, Engine::WriteRecord(_inventory->GetData()));
+    Velkor::PlayerLeveling::Save(*_leveling, *_store, PlayerLevelingId);
+    _store->Save();
+}
+
+void GameInstaller::OnApplicationPause(bool paused) {
+    if (paused) SaveGame();
+}
+
+void GameInstaller::OnApplicationQuit() { SaveGame(); }
+
+void GameInstaller::OnDestroy() {
+    _commandConnections.clear();
+    if (PlayerInventory == _inventory.get()) PlayerInventory = nullptr;
+    if (PlayerLeveling == _leveling.get()) PlayerLeveling = nullptr;
+}
+
+void GameInstaller::AddMoney() {
+    if (!_data) throw Engine::InvalidOperation("AddMoney: the game installer has no money item (_data)");
+    int last = 0;
+    PlayerInventory->TryAddItem(_data->CreateItem(), 10, last, true);
+    int sum = 0;
+    for (const auto& slot : PlayerInventory->GetSlots(ItemGroup::Money, false)) sum += slot->Count();
+    Engine::Log::Info(std::to_string(sum));
+    _inventoryData = PlayerInventory->GetData();
+}
+
+void GameInstaller::AddItem() {
+    if (!_data2) throw Engine::InvalidOperation("AddItem: the game installer has no item (_data2)");
+    int last = 0;
+    PlayerInventory->TryAddItem(_data2->CreateItem(), 1, last, true);
+    _inventoryData = PlayerInventory->GetData();
+}
+
+void GameInstaller::RemoveItem() {
+    if (!_data2) throw Engine::InvalidOperation("RemoveItem: the game installer has no item (_data2)");
+    int last = 0;
+    PlayerInventory->TryRemoveItem(_data2->CreateItem(), 1, last);
+    _inventoryData = PlayerInventory->GetData();
+}
 
 }  // namespace Velkor

@@ -1,10 +1,14 @@
 #include "game/services/Ads.h"
 
+#include "engine/content/TypeRegistry.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 
 namespace Velkor::Ads {
 namespace {
+const auto kFacade = Engine::RegisterType<MainAdsManager>();
+const auto kAdapter = Engine::RegisterType<AdNetworkManager>();
+
 void Run(AdCallback callback) {  // by value: a callback may replace the one it was kept in
     if (callback) callback();
 }

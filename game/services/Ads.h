@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/content/Reflection.h"
 #include "engine/core/Object.h"
 #include "engine/di/Injection.h"
 #include "engine/services/AdMediation.h"
@@ -78,6 +79,7 @@ public:
 
     /// The ad-mediation application key, authored on the adapter.
     std::string _applicationKey;
+    void Reflect(Engine::FieldVisitor& v) { v.Field("_applicationKey", _applicationKey); }
 
     IAdsInitializer* Initializer() override { return this; }
     IAdsReward* Reward() override { return _reward.get(); }
@@ -129,6 +131,7 @@ public:
     void OnRewardedVideoShowFailed() override { rewardFail = true; }
 
     const std::vector<IAdsManager*>& Managers() const { return _managers; }
+    void Reflect(Engine::FieldVisitor&) {}
 
     bool interstitalClosed = false;
     bool interstitalFail = false;

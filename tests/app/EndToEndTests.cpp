@@ -4,15 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/store/PreferenceStore.h"
 
 extern char** environ;
 
@@ -70,8 +74,9 @@ TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
         const auto event = nlohmann::json::parse(line);
         EXPECT_TRUE(event["frame"].is_number_integer() && event["time"].is_number() && event["kind"].is_string())
             << line;
-        last = event["kind"];
-        spinStopped = spinStopped || (last == "demo.spin" && event["enabled"] == false && event["frame"] == 0);
+        const std::string kind = event["kind"];
+        spinStopped = spinStopped || (kind == "demo.spin" && event["enabled"] == false && event["frame"] == 0);
+        if (kind != "store.save") last = kind;  // the save points write after the quit
         ++count;
     }
     EXPECT_TRUE(spinStopped) << "--command ToggleSpin ran before the first frame";
@@ -114,13 +119,21 @@ TEST(Velkor, SigtermQuitsTheRunThroughItsUsualEnd) {
     std::vector<nlohmann::json> events;
     std::istringstream lines(Slurp(trace));
     for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::json::parse(line));
-    ASSERT_GE(events.size(), 2u);
-    const nlohmann::json& end = events[events.size() - 2];
-    EXPECT_EQ(end["kind"], "run.end");
-    EXPECT_EQ(end["reason"], "signal");
-    EXPECT_EQ(end["signal"], "SIGTERM");
-    EXPECT_LT(end["frames"], 1000000000);
-    EXPECT_EQ(events.back()["kind"], "app.quit");
+    auto find = [&events](const char* kind) {
+        return std::find_if(events.begin(), events.end(), [kind](const nlohmann::json& e) { return e["kind"] == kind; });
+    };
+    const auto end = find("run.end");
+    ASSERT_NE(end, events.end());
+    EXPECT_EQ((*end)["reason"], "signal");
+    EXPECT_EQ((*end)["signal"], "SIGTERM");
+    EXPECT_LT((*end)["frames"], 1000000000);
+    const auto quit = find("app.quit");
+    ASSERT_EQ(quit, end + 1);
+    // The save points ran: the progress reached the store after the quit.
+    const auto save = find("store.save");
+    ASSERT_NE(save, events.end());
+    EXPECT_GT(save, quit);
+    EXPECT_EQ((*save)["keys"], (nlohmann::json{"PlayerInventory", "PlayerLeveling"}));
 }
 
 // Whether some pixel is close to `rgb` (shading scales colours, so it matches by hue and share).
@@ -184,6 +197,44 @@ TEST(Velkor, ValidateAcceptsTheShippedContentAndNamesEveryBrokenPlace) {
     EXPECT_EQ(broken.code, 1);
     EXPECT_NE(broken.err.find("levels/gone.json"), std::string::npos) << broken.err;
     EXPECT_NE(broken.err.find("levels/a.json#/objects/0/layer"), std::string::npos) << broken.err;
+}
+
+}  // namespace
+
+namespace {
+
+std::string StoredText(const std::string& path, const std::string& key) {
+    auto store = Engine::PreferenceStore::Open(path);
+    if (!store) return "cannot open: " + store.Error();
+    return store->GetString(key, "<missing>");
+}
+
+TEST(Velkor, ProgressIsSavedAtQuitReadBackAndADamagedSaveIsKept) {
+    const std::string store = Temp("progress.sqlite");
+    std::filesystem::remove(store);
+    ASSERT_EQ(Velkor("run --frames 3 --store \"" + store + "\"").code, 0);
+    const std::string inventory = StoredText(store, "PlayerInventory");
+    const std::string leveling = StoredText(store, "PlayerLeveling");
+    const auto record = nlohmann::json::parse(inventory);
+    EXPECT_EQ(record["Slots"].size(), 22u);
+    EXPECT_EQ(record["Resizable"], true);
+    EXPECT_EQ(leveling, R"({"_moveSpeedPoints":0,"_jumpHeightPoints":0,"_maxHealthPoints":0,"_resistFallDmgPoints":0,"_xp":0})");
+
+    ASSERT_EQ(Velkor("run --frames 3 --store \"" + store + "\"").code, 0);
+    EXPECT_EQ(StoredText(store, "PlayerInventory"), inventory);
+    EXPECT_EQ(StoredText(store, "PlayerLeveling"), leveling);
+
+    const std::string damaged = R"({"Slots":null,"Resizable":false})";
+    {
+        auto seed = Engine::PreferenceStore::Open(store);
+        ASSERT_TRUE(seed);
+        seed->SetString("PlayerInventory", damaged);
+        ASSERT_TRUE(seed->Save().Ok());
+    }
+    const Result run = Velkor("run --frames 3 --store \"" + store + "\"");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(StoredText(store, "PlayerInventory.damaged"), damaged);
+    EXPECT_EQ(StoredText(store, "PlayerInventory"), inventory);
 }
 
 }  // namespace

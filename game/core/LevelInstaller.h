@@ -1,0 +1,16 @@
+#pragma once
+/// The installer of a level scene's container.
+
+#include "engine/content/TypeRegistry.h"
+#include "engine/di/Installer.h"
+
+namespace Velkor::Installers {
+
+class LevelInstaller final : public Engine::Reflected<>, public Engine::DI::Installer {
+public:
+    /// `Player`: the first one in the scene, inactive objects included, made on first request.
+    void InstallBindings(Engine::DI::Container& container) override;
+    void Reflect(Engine::FieldVisitor&) {}
+};
+
+}  // namespace Velkor::Installers

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/RecordSerializer.h"
+#include "engine/di/Contexts.h"
+#include "engine/services/AdMediation.h"
+#include "engine/services/DebugCommands.h"
+#include "engine/services/Log.h"
+#include "engine/store/PreferenceStore.h"
+#include "game/core/GameInstaller.h"
+#include "game/core/GameProject.h"
+#include "game/progression/PlayerLeveling.h"
+
+using namespace Velkor;
+
+namespace {
+
+std::string StorePath() {
+    return ::testing::TempDir() + "velkor_composition_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
+}
+
+// The project of the shipped content in a world of its own, over a store the test owns.
+struct Project {
+    Engine::PreferenceStore store;
+    Engine::RecordingAdMediation ads;
+    Engine::World world;
+    struct Services : Engine::DI::Installer {
+        Engine::PreferenceStore* store = nullptr;
+        Engine::DebugCommands* commands = nullptr;
+        Engine::RecordingAdMediation* ads = nullptr;
+        void InstallBindings(Engine::DI::Container& c) override {
+            c.Bind<Engine::IAdMediation>().FromInstance(*ads);
+            c.Bind<Engine::PreferenceStore>().FromInstance(*store);
+            c.Bind<Engine::DebugCommands>().FromInstance(*commands);
+        }
+    } services;
+
+    explicit Project(Engine::PreferenceStore opened) : store(std::move(opened)) {
+        world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
+        services.store = &store;
+        services.ads = &ads;
+        services.commands = &world.Module<Engine::DebugCommands>();
+        Engine::GameObject& object = world.CreateObject("ProjectContext");
+        world.Hold(object);
+        auto& context = object.AddComponent<Engine::DI::ProjectContext>();
+        context.AssetInstallers.push_back(&services);
+        InstallGameProject(context);
+        world.Module<Engine::DI::Contexts>().InstallProject(&object);
+        world.Release(object);
+    }
+};
+
+Engine::PreferenceStore Open(const std::string& path) {
+    auto opened = Engine::PreferenceStore::Open(path);
+    if (!opened) throw std::runtime_error(opened.Error());
+    return std::move(opened).Value();
+}
+
+struct CompositionTest : ::testing::Test {
+    std::string path = StorePath();
+    void SetUp() override { std::filesystem::remove(path); }
+    void TearDown() override { std::filesystem::remove(path); }
+};
+
+TEST_F(CompositionTest, AFreshRunStartsFromTheDefaultsAndSavesOnlyWhenPausedOrQuitting) {
+    {
+        Project project(Open(path));
+        ASSERT_TRUE(GameInstaller::PlayerInventory && GameInstaller::PlayerLeveling);
+        EXPECT_EQ(GameInstaller::PlayerInventory->Slots().size(), 22u);
+        EXPECT_TRUE(GameInstaller::PlayerInventory->Resizable());
+        EXPECT_EQ(GameInstaller::PlayerLeveling->Level(), 1);  // initialised while wiring
+        project.world.SendApplicationPause(false);
+        EXPECT_FALSE(project.store.HasKey("PlayerInventory"));
+        project.world.Module<Engine::DebugCommands>().Run("AddMoney");
+        project.world.SendApplicationPause(true);
+        EXPECT_TRUE(project.store.HasKey("PlayerInventory"));
+        EXPECT_EQ(project.store.GetString("PlayerLeveling"),
+                  R"({"_moveSpeedPoints":0,"_jumpHeightPoints":0,"_maxHealthPoints":0,"_resistFallDmgPoints":0,"_xp":0})");
+        // The default inventory with ten coins, exactly as stored.
+        std::string expected = R"({"Slots":[{"Item":null,"Count":0,"Visible":false,"ItemGroup":4},)"
+                               R"({"Item":{"$type":"Velkor.InventorySystem.BaseItem","ConcreteData":"items/Coin.json"},)"
+                               R"("Count":10,"Visible":false,"ItemGroup":2})";
+        for (int i = 0; i < 20; ++i) expected += R"(,{"Item":null,"Count":0,"Visible":true,"ItemGroup":1})";
+        expected += R"(],"Resizable":true})";
+        EXPECT_EQ(project.store.GetString("PlayerInventory"), expected);
+        project.world.Quit();
+    }
+    // A second run reads the progress back.
+    Project again(Open(path));
+    const auto money = GameInstaller::PlayerInventory->GetSlots(InventorySystem::ItemGroup::Money, false);
+    ASSERT_EQ(money.size(), 1u);
+    EXPECT_EQ(money[0]->Count(), 10);
+    EXPECT_EQ(money[0]->Item()->Data().Title, "Coin");
+}
+
+struct DamageCase {
+    const char* name;
+    const char* key;
+    const char* text;
+};
+
+TEST_F(CompositionTest, DamagedProgressIsReplacedByDefaultsAndKeptUnderABackupKey) {
+    const DamageCase cases[] = {
+        {"inventory that is not JSON", "PlayerInventory", "{\"Slots\": [trunc"},
+        {"inventory without slots that cannot grow", "PlayerInventory", R"({"Slots":null,"Resizable":false})"},
+        {"inventory naming an unknown item asset", "PlayerInventory",
+         R"({"Slots":[{"Item":{"$type":"BaseItem","ConcreteData":"items/Gone.json"},"Count":1}],"Resizable":true})"},
+        {"leveling of the wrong kind", "PlayerLeveling", R"({"_xp":"lots"})"},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        {
+            Engine::PreferenceStore seed = Open(path);
+            seed.SetString(c.key, c.text);
+            ASSERT_TRUE(seed.Save().Ok());
+        }
+        {
+            Engine::LogCapture capture;
+            Project project(Open(path));
+            bool reported = false;
+            for (const auto& line : capture.Lines()) reported = reported || line.text.find(c.key) != std::string::npos;
+            EXPECT_TRUE(reported) << "the damage is reported with the key";
+            EXPECT_EQ(project.store.GetString(c.key), c.text) << "nothing is overwritten before the save point";
+            EXPECT_EQ(GameInstaller::PlayerInventory->Slots().size(), 22u);
+            project.world.Quit();
+        }
+        Engine::PreferenceStore saved = Open(path);
+        EXPECT_EQ(saved.GetString(std::string(c.key) + ".damaged"), c.text);
+        EXPECT_NE(saved.GetString(c.key), c.text);
+        EXPECT_TRUE(saved.HasKey("PlayerInventory") && saved.HasKey("PlayerLeveling"));
+    }
+}
+
+}  // namespace
