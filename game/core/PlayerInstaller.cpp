@@ -6,6 +6,8 @@
 #include "engine/core/Errors.h"
 #include "engine/di/Container.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/services/Log.h"
+#include "game/core/GameSettingsInstaller.h"
 #include "game/movement/Controllers/JoystickMovementController.h"
 #include "game/movement/Controllers/KeyboardMouseMovementController.h"
 #include "game/vitals/FallDamage.h"
@@ -64,9 +66,11 @@ void PlayerInstaller::InstallBindings(Engine::DI::Container& c) {
     switch (ChooseController(*_settings, _deviceFacts->IsInsideEditor())) {
         case ControlType::KeyboardMouse:
             controller.FromNewComponentOn<Movement::Controllers::KeyboardMouseMovementController>(playerObject);
+            Engine::Log::Info("PlayerInstaller: the player moves with KeyboardMouseMovementController");
             break;
         case ControlType::Joystick:
             controller.FromNewComponentOn<Movement::Controllers::JoystickMovementController>(playerObject);
+            Engine::Log::Info("PlayerInstaller: the player moves with JoystickMovementController");
             break;
         case ControlType::Mobile:
             throw Engine::InvalidOperation(
@@ -77,6 +81,15 @@ void PlayerInstaller::InstallBindings(Engine::DI::Container& c) {
                 "--controller Joystick");
     }
     controller.Eager();
+}
+
+void OverrideControllerType(Engine::DI::ProjectContext& context, ControlType type) {
+    for (Engine::DI::Installer* installer : context.AssetInstallers)
+        if (auto* settings = dynamic_cast<GameSettingsInstaller*>(installer)) {
+            settings->_settings.ControllerType = type;
+            return;
+        }
+    throw Engine::InvalidOperation("cannot choose the player's controller: the project has no settings installer");
 }
 
 }  // namespace Velkor::Installers

@@ -12,6 +12,7 @@
 
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/di/Contexts.h"
 #include "engine/di/Injection.h"
 #include "engine/di/Installer.h"
 #include "engine/services/DeviceFacts.h"
@@ -53,5 +54,10 @@ private:
     const PlayerSettings* _settings = nullptr;
     const Engine::IDeviceFacts* _deviceFacts = nullptr;
 };
+
+/// Makes the settings installer among `context`'s asset installers give this run's player `type`
+/// inside the editor (velkor's --controller). Call it before the project container is installed;
+/// a context without a settings installer is an InvalidOperation.
+void OverrideControllerType(Engine::DI::ProjectContext& context, PlayerSettings::ControlType type);
 
 }  // namespace Velkor::Installers
