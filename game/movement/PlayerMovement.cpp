@@ -144,12 +144,17 @@ void PlayerMovement::Move(std::optional<Vector3> v) {
 
 void PlayerMovement::Rotate() {
     const float sensitive = _settings->Sensitive;
-    _body->Rotate(Vector3(0.0f, _rotateVector.x * sensitive * 180.0f, 0.0f));
-    const Vector3 angles = _head->LocalEulerAngles();
-    float pitch = angles.x > 90.0f ? angles.x - 360.0f : angles.x;
-    pitch = Engine::Math::Clamp(pitch + _rotateVector.y * sensitive * 180.0f, _settings->MinCameraX,
-                                _settings->MaxCameraX);
-    _head->SetLocalEulerAngles(Vector3(pitch, 0.0f, angles.z));
+    // No turn leaves the body's transform untouched, so that its collider need not be moved.
+    if (_rotateVector.x != 0.0f) _body->Rotate(Vector3(0.0f, _rotateVector.x * sensitive * 180.0f, 0.0f));
+    // A head this left as it is, with no pitch input, would come out the same: skip the angles.
+    if (_rotateVector.y != 0.0f || _head->LocalRotation() != _headWritten) {
+        const Vector3 angles = _head->LocalEulerAngles();
+        float pitch = angles.x > 90.0f ? angles.x - 360.0f : angles.x;
+        pitch = Engine::Math::Clamp(pitch + _rotateVector.y * sensitive * 180.0f, _settings->MinCameraX,
+                                    _settings->MaxCameraX);
+        _head->SetLocalEulerAngles(Vector3(pitch, 0.0f, angles.z));
+        _headWritten = _head->LocalRotation();
+    }
     _rotateVector = Vector2(0.0f);
 }
 

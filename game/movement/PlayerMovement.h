@@ -165,6 +165,7 @@ private:
     float _headOffset = 0.0f;
     float _possibleJumpTimer = 0.0f;
     bool _possibleWallRun = false;
+    Engine::Quaternion _headWritten{0.0f, 0.0f, 0.0f, 0.0f};  // the head's rotation as Rotate last set it
     std::array<std::unique_ptr<State>, kStateCount> _states;
     Engine::World* _world = nullptr;
     Engine::Physics* _physics = nullptr;
