@@ -9,6 +9,10 @@ struct Color {
     float b = 0.0f;
     float a = 1.0f;
 
+    static constexpr Color White() { return {1, 1, 1, 1}; }
+    static constexpr Color Black() { return {0, 0, 0, 1}; }
+    static constexpr Color Clear() { return {0, 0, 0, 0}; }
+
     friend bool operator==(const Color&, const Color&) = default;
 };
 

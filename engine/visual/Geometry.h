@@ -1,25 +1,19 @@
 #pragma once
-/// Small value types of the visual world: colours, screen rectangles, boxes, planes and rays.
+/// Small value types of the visual world: screen rectangles, boxes, planes and rays.
 
 #include <algorithm>
 
+#include "engine/core/Color.h"
 #include "engine/core/Math.h"
 
 namespace Engine {
 
-/// Linear RGBA, each channel usually in [0, 1].
-struct Color {
-    float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
-
-    static constexpr Color White() { return {1, 1, 1, 1}; }
-    static constexpr Color Black() { return {0, 0, 0, 1}; }
-    static constexpr Color Clear() { return {0, 0, 0, 0}; }
-    friend bool operator==(const Color&, const Color&) = default;
-};
+class FieldVisitor;
 
 /// A rectangle with its origin at the bottom left (screen and viewport space), y up.
 struct Rect {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+    void Reflect(FieldVisitor& v);
 
     float XMax() const { return x + width; }
     float YMax() const { return y + height; }
