@@ -37,6 +37,11 @@ public:
     bool Read(const nlohmann::json& json, std::string_view key, T& value) {
         return ReadAt(json, key, FieldTypeFor<T>::Get(), &value);
     }
+    /// Reads `json`, the value itself, as a field of type T is read (errors name the value's place).
+    template <class T>
+    bool ReadHere(const nlohmann::json& json, T& value) {
+        return ReadAt(json, {}, FieldTypeFor<T>::Get(), &value, false);
+    }
     /// Runs `step` once every reference of the file has been resolved, so that references read
     /// with `Read` hold their targets. The values read must stay where they are until then.
     void AfterReferences(std::function<void()> step);
@@ -46,7 +51,7 @@ public:
 private:
     friend class ContentInternal::Reader;
     ReadContext(ContentInternal::Reader& reader, const FieldType& type) : m_reader(reader), m_type(type) {}
-    bool ReadAt(const nlohmann::json& json, std::string_view key, const FieldType& type, void* value);
+    bool ReadAt(const nlohmann::json& json, std::string_view key, const FieldType& type, void* value, bool push = true);
 
     ContentInternal::Reader& m_reader;
     const FieldType& m_type;

@@ -804,7 +804,9 @@ bool ReadContext::Expected(const nlohmann::json& got) { return m_reader.FailExpe
 bool ReadContext::IsContent() const { return m_reader.mode == ContentInternal::Mode::Content; }
 void ReadContext::AfterReferences(std::function<void()> step) { m_reader.afterReferences.push_back(std::move(step)); }
 
-bool ReadContext::ReadAt(const nlohmann::json& json, std::string_view key, const FieldType& type, void* value) {
+bool ReadContext::ReadAt(const nlohmann::json& json, std::string_view key, const FieldType& type, void* value,
+                         bool push) {
+    if (!push) return m_reader.ReadValue(type, value, json, {});
     m_reader.PushKey(key);
     const bool ok = m_reader.ReadValue(type, value, json, {});
     m_reader.Pop();

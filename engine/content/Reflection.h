@@ -171,6 +171,11 @@ public:
 
     template <class T>
     void Field(const char* name, T& value, const FieldOptions& options = {});
+    /// A value reached through its owner's getter and setter rather than by address: `type` (an
+    /// `AccessorField`, see AccessorField.h) is handed `owner` instead of a field's address.
+    void Accessor(const char* name, const FieldType& type, void* owner, const FieldOptions& options = {}) {
+        Visit(name, options, type, owner);
+    }
 
 protected:
     /// One described field: `value` is the address of an object of `type`.

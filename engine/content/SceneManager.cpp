@@ -65,6 +65,13 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneNow(int buildIndex) {
     return operation;
 }
 
+std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneNow(std::string_view path) {
+    std::shared_ptr<SceneLoadOperation> operation = LoadScene(path);
+    std::erase(m_now, operation);
+    if (Build(*operation, static_cast<std::size_t>(-1))) Activate(*operation);
+    return operation;
+}
+
 void SceneManager::RunFrameSlot(FrameSlot slot) {
     if (slot != FrameSlot::EndOfFrame) return;
     const std::vector<std::shared_ptr<SceneLoadOperation>> now = std::move(m_now);

@@ -108,6 +108,7 @@ public:
     std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
     /// Loads now, for start-up and tests: not from inside a frame or a hook of the loaded scene.
     std::shared_ptr<SceneLoadOperation> LoadSceneNow(int buildIndex);
+    std::shared_ptr<SceneLoadOperation> LoadSceneNow(std::string_view path);
 
     /// The scene new objects go to and the game plays in.
     Scene& ActiveScene() const { return m_world.ActiveScene(); }

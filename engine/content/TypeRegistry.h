@@ -256,6 +256,13 @@ public:
         m_info->m_bases.push_back({&typeid(B), [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); }});
         return *this;
     }
+    /// Describes the fields from outside the class, for one that keeps its state behind checked
+    /// setters (see AccessorField.h); takes the place of a `Reflect` member.
+    template <void (*Describe)(T&, FieldVisitor&)>
+    TypeRegistration& Fields() {
+        m_info->m_reflect = [](void* p, FieldVisitor& v) { Describe(*static_cast<T*>(p), v); };
+        return *this;
+    }
     /// A class content cannot create (registered for its methods or as a base).
     TypeRegistration& NotCreatable() {
         m_info->m_create = nullptr;

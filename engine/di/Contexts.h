@@ -28,6 +28,10 @@
 #include "engine/di/Container.h"
 #include "engine/di/Installer.h"
 
+namespace Engine {
+class FieldVisitor;
+}
+
 namespace Engine::DI {
 
 /// The context component of the project's context object (which lives in the persistent scene).
@@ -43,6 +47,8 @@ public:
     std::vector<Ref<Component>> Installers;
 
     void RemapReferences(const CloneMap& map) override;
+    /// Its authored fields (content): the component installers.
+    void Reflect(FieldVisitor& v);
 };
 
 /// The context component of a level scene: its installers configure the scene's container.
@@ -58,6 +64,8 @@ public:
     Container* GetContainer() const { return m_container.get(); }
 
     void RemapReferences(const CloneMap& map) override;
+    /// Its authored fields (content): the component installers.
+    void Reflect(FieldVisitor& v);
 
 private:
     friend class Contexts;
@@ -78,6 +86,8 @@ public:
     Container* GetContainer() const { return m_container.get(); }
 
     void RemapReferences(const CloneMap& map) override;
+    /// Its authored fields (content): the component installers.
+    void Reflect(FieldVisitor& v);
 
 private:
     friend class Contexts;

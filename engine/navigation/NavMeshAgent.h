@@ -18,6 +18,7 @@
 namespace Engine {
 
 class Navigation;
+class FieldVisitor;
 
 class NavMeshAgent final : public Cloneable<NavMeshAgent> {
 public:
@@ -73,6 +74,9 @@ public:
     /// Whether the agent stands on the current mesh.
     bool IsOnNavMesh() const { return m_polygon != 0; }
 
+    /// Its authored fields (content): speed, acceleration, angular speed, stopping distance.
+    void Reflect(FieldVisitor& v);
+    void OnValidate() override;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -12,6 +12,8 @@
 
 namespace Engine {
 
+class FieldVisitor;
+
 /// Bake parameters, read from scene content. Lengths in metres, angles in degrees.
 struct NavMeshBuildSettings {
     /// How far the mesh keeps from walls and edges, [0, ∞).
@@ -33,6 +35,7 @@ struct NavMeshBuildSettings {
 
     /// Empty when every value is in its range; otherwise names the first one that is not.
     std::string Validate() const;
+    void Reflect(FieldVisitor& v);
 };
 
 /// Triangles to bake, in world space. A triangle is walkable from the side its normal

@@ -7,6 +7,7 @@
 namespace Engine {
 
 class NavMeshBuildInput;
+class FieldVisitor;
 
 enum class NavigationShape : int {
     /// A solid box of `Size`.
@@ -25,6 +26,9 @@ public:
     Vector3 Center{0.0f};
     /// Full size along the object's local axes, metres.
     Vector3 Size{1.0f};
+
+    /// Its authored fields (content); the shape by number (0 box, 1 plane).
+    void Reflect(FieldVisitor& v);
 
     /// Adds the shape, in world space, to `input`.
     void AddTo(NavMeshBuildInput& input) const;

@@ -71,6 +71,9 @@ public:
     bool IsVisible(const Bounds& bounds) const;
     static bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds);
 
+    /// Its authored fields (content).
+    void Reflect(FieldVisitor& v);
+    void OnValidate() override;
     void OnEnable() override;
     void OnDisable() override;
 

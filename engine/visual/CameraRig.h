@@ -8,6 +8,8 @@
 
 namespace Engine {
 
+class FieldVisitor;
+
 class CameraRig final : public Cloneable<CameraRig> {
 public:
     std::string TypeName() const override { return "CameraRig"; }
@@ -19,6 +21,10 @@ public:
         m_fieldOfView = degrees > 179.0f ? 179.0f : degrees;
     }
     int Priority = 10;
+
+    /// Its authored fields (content).
+    void Reflect(FieldVisitor& v);
+    void OnValidate() override;
 
     void OnEnable() override;
     void OnDisable() override;

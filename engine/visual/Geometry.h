@@ -1,5 +1,5 @@
 #pragma once
-/// Small value types of the visual world: colours, screen rectangles, boxes, planes and rays.
+/// Small value types of the visual world: screen rectangles, boxes, planes and rays.
 
 #include <algorithm>
 
@@ -8,9 +8,12 @@
 
 namespace Engine {
 
+class FieldVisitor;
+
 /// A rectangle with its origin at the bottom left (screen and viewport space), y up.
 struct Rect {
     float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+    void Reflect(FieldVisitor& v);
 
     float XMax() const { return x + width; }
     float YMax() const { return y + height; }

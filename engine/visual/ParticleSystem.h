@@ -17,8 +17,11 @@
 namespace Engine {
 
 /// A value picked uniformly in [min, max] for each particle.
+class FieldVisitor;
+
 struct FloatRange {
     float min = 0.0f, max = 0.0f;
+    void Reflect(FieldVisitor& v);
 };
 
 /// How an effect emits and moves its particles (authored data).
@@ -39,6 +42,8 @@ struct ParticleSettings {
     float coneAngle = 25.0f;       ///< degrees between +Z and the edge of the emission cone
     float coneRadius = 1.0f;       ///< units: particles start on a disc of this radius
     bool worldSpace = false;       ///< particles stay where they were emitted, else move with the effect
+
+    void Reflect(FieldVisitor& v);
 };
 
 struct Particle {
@@ -57,6 +62,8 @@ public:
     std::string TypeName() const override { return "ParticleSystem"; }
 
     ParticleSettings Settings;
+    /// Its authored fields (content): the settings.
+    void Reflect(FieldVisitor& v);
 
     void Play(bool withChildren = true);
     void Stop(bool withChildren = true, StopBehavior behavior = StopBehavior::StopEmitting);

@@ -15,6 +15,8 @@
 
 namespace Engine {
 
+class FieldVisitor;
+
 /// Named colour properties, few enough that a flat list beats a map.
 class ColorProperties {
 public:
@@ -99,6 +101,9 @@ public:
     std::string TypeName() const override { return "MeshRenderer"; }
     PrimitiveType Mesh = PrimitiveType::Cube;
     Bounds LocalBounds() const override;
+    /// Its authored fields (content): the mesh by name ("Cube") and "_BaseColor", which gives the
+    /// renderer a material of its own.
+    void Reflect(FieldVisitor& v);
 };
 
 enum class LightType : int { Directional = 0 };
@@ -111,6 +116,9 @@ public:
     Color LightColor = Color::White();
     /// [0, 8], 1 is full strength.
     float Intensity = 1.0f;
+
+    /// Its authored fields (content).
+    void Reflect(FieldVisitor& v);
 
     void OnEnable() override;
     void OnDisable() override;
