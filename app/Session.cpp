@@ -306,7 +306,8 @@ struct Session {
             << count(visuals.ParticleSystems().size(), "particle effect", "particle effects") << " showing "
             << count(static_cast<std::size_t>(particles), "particle", "particles") << ")\n";
         if (const NavMesh* mesh = world.Module<Navigation>().GetNavMesh(); mesh)
-            out << "  navmesh: baked (" << count(static_cast<std::size_t>(world.Module<Navigation>().AgentCount()), "agent", "agents")
+            out << "  navmesh: baked ("
+                << count(static_cast<std::size_t>(world.Module<Navigation>().AgentCount()), "agent", "agents")
                 << " on it)\n";
         if (script) {
             out << "  script:  " << scriptPath

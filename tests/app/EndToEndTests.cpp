@@ -53,8 +53,8 @@ TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
         {"frame": 45, "do": "fingerDown", "finger": 0, "position": [640, 360]},
         {"frame": 46, "do": "fingerMove", "finger": 0, "position": [700, 300]},
         {"frame": 47, "do": "fingerUp", "finger": 0}]})";
-    const std::string args =
-        "run " + Store() + "--scene demo --command ToggleSpin --script \"" + script + "\" --seconds 1 --dt 1/60 --seed 3 --summary --trace ";
+    const std::string args = "run " + Store() + "--scene demo --command ToggleSpin --script \"" + script +
+                             "\" --seconds 1 --dt 1/60 --seed 3 --summary --trace ";
     const Result a = Velkor(args + "\"" + Temp("a.jsonl") + "\"");
     const Result b = Velkor(args + "\"" + Temp("b.jsonl") + "\"");
     ASSERT_EQ(a.code, 0) << a.err;

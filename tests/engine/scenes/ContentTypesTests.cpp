@@ -37,7 +37,8 @@ struct ContentTypesTest : ::testing::Test {
     }
     /// Loads a scene of one object with `components`; the errors, one per line.
     std::string Load(const std::string& components) {
-        Write("levels/a.json", R"({"$type": "Scene", "objects": [{"name": "Thing", "components": [)" + components + "]}]}");
+        Write("levels/a.json",
+              R"({"$type": "Scene", "objects": [{"name": "Thing", "components": [)" + components + "]}]}");
         std::string errors;
         const auto operation = world.Module<SceneManager>().LoadSceneNow(0);
         for (const ContentError& e : operation->Errors()) errors += e.ToString() + "\n";

@@ -36,7 +36,8 @@ public:
     std::string _name;
     void Reflect(FieldVisitor& v) { v.Field("_name", _name); }
     void InstallBindings(DI::Container& container) override {
-        container.Bind<Marker>().FromFactory([n = _name](DI::Container&) { return std::make_unique<Marker>(Marker{n}); });
+        container.Bind<Marker>().FromFactory(
+            [n = _name](DI::Container&) { return std::make_unique<Marker>(Marker{n}); });
         container.Bind<MarkerOwner>()
             .FromFactory([n = _name](DI::Container&) {
                 auto owner = std::make_unique<MarkerOwner>();
@@ -79,7 +80,8 @@ struct SceneWiringTest : ::testing::Test {
             {"name": "Hero", "components": [{"$type": "Greeter"}],
              "children": [{"name": "Sleeper", "active": false, "components": [{"$type": "Greeter"}]}]}]})");
         // A greeter with no scene context to bind its marker: the project container has none either.
-        Write("levels/bare.json", R"({"$type": "Scene", "objects": [{"name": "Loner", "components": [{"$type": "Greeter"}]}]})");
+        Write("levels/bare.json",
+              R"({"$type": "Scene", "objects": [{"name": "Loner", "components": [{"$type": "Greeter"}]}]})");
         world = std::make_unique<World>();
         world->Module<ContentLibrary>().SetRoot(root);
         world->Module<Trace>().SetOutput(&traced);
@@ -102,7 +104,8 @@ TEST_F(SceneWiringTest, ALoadedSceneIsInjectedInactiveObjectsIncludedBeforeAnyth
     const std::vector<std::string> expected{"Hero injected by level", "Sleeper injected by level", "Hero.Awake"};
     EXPECT_EQ(log, expected);
     EXPECT_NE(world->Module<DI::Contexts>().SceneContainer(world->ActiveScene()), nullptr);
-    EXPECT_NE(traced.str().find(R"("kind":"scene.load","buildIndex":0,"name":"level","path":"levels/level.json","source":"content")"),
+    EXPECT_NE(traced.str().find(
+                  R"("kind":"scene.load","buildIndex":0,"name":"level","path":"levels/level.json","source":"content")"),
               std::string::npos)
         << traced.str();
     EXPECT_NE(traced.str().find(R"("kind":"scene.activate","buildIndex":0,"name":"level")"), std::string::npos);
