@@ -22,7 +22,7 @@ namespace Velkor::App {
 using ProjectInstallers = std::function<void(Engine::DI::ProjectContext&)>;
 
 struct CommonOptions {
-    std::string scene;       ///< --scene PATH|INDEX (not available yet)
+    std::string scene;       ///< --scene PATH|INDEX|demo; empty: build index 0
     std::string store;       ///< --store FILE; empty: the store in the user's data folder
     std::string trace;       ///< --trace FILE; empty: no trace file
     std::string contentDir;  ///< --content DIR; empty: the built-in default

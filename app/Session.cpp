@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -20,8 +21,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/QuitSignals.h"
 #include "engine/render/Window.h"
+#include "engine/scenes/LayerNames.h"
+#include "engine/scenes/SceneWiring.h"
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
@@ -38,6 +45,9 @@ using namespace Engine;
 std::string ContentDir(const CommonOptions& options) {
     return options.contentDir.empty() ? std::string(VELKOR_CONTENT_DIR) : options.contentDir;
 }
+
+/// The --scene value that asks for the built-in demo scene.
+constexpr const char* kDemoScene = "demo";
 
 /// The reason a run ends with when SIGTERM or SIGINT asked it to quit.
 constexpr const char* kSignalReason = "signal";
@@ -118,15 +128,8 @@ struct Session {
         start.update(extra);
         trace.Write("run.start", start);
 
-        // Not backed by a module yet: said out loud, never silently dropped.
-        if (!options.scene.empty()) {
-            err << "velkor: --scene " << options.scene
-                << " is not available yet (scenes do not load from content in this build); using the built-in demo "
-                   "scene\n";
-            trace.Write("run.unavailable", {{"option", "--scene"}, {"value", options.scene}});
-        }
-
-        world.Module<Engine::ContentLibrary>().SetRoot(ContentDir(options));
+        // The game's project installers read their template and assets from the content.
+        world.Module<ContentLibrary>().SetRoot(ContentDir(options));
         try {
             InstallProjectContext(world, *services, options.projectInstallers);
         } catch (const std::exception& e) {
@@ -142,7 +145,61 @@ struct Session {
             return false;
         }
         world.Module<Input>().SetAxes(std::move(*axes));
-        BuildDemoScene(world);
+        return StartScene(options, err);
+    }
+
+    /// The scene the run starts in: --scene (a build index, a scene path of the build list, or
+    /// "demo" for the built-in demo scene), else build index 0.
+    bool StartScene(const CommonOptions& options, std::ostream& err) {
+        if (options.scene == kDemoScene) {
+            BuildDemoScene(world);
+            return true;
+        }
+        world.Module<SceneWiring>();
+        if (!ApplyLayerNames(err)) return false;
+
+        SceneManager& scenes = world.Module<SceneManager>();
+        std::shared_ptr<SceneLoadOperation> operation;
+        const std::string& scene = options.scene;
+        const bool isIndex = !scene.empty() && scene.size() < 9 &&
+                             std::all_of(scene.begin(), scene.end(), [](char c) { return c >= '0' && c <= '9'; });
+        try {
+            if (scene.empty())
+                operation = scenes.LoadSceneNow(0);
+            else if (isIndex)
+                operation = scenes.LoadSceneNow(std::stoi(scene));
+            else
+                operation = scenes.LoadSceneNow(scene);
+        } catch (const std::exception& e) {
+            err << "velkor: cannot load the scene: " << e.what() << "\n";
+            return false;
+        }
+        if (operation->IsDone()) return true;
+        err << "velkor: " << (scene.empty() ? std::string("the boot scene (build index 0)") : "--scene " + scene)
+            << " cannot be loaded:\n";
+        for (const ContentError& e : operation->Errors()) err << "  " << e.ToString() << "\n";
+        if (!scene.empty() && !isIndex && scenes.SceneCountInBuildSettings() > 0) {
+            err << "  the build list has:";
+            for (const std::string& path : world.Module<ContentLibrary>().BuildScenes()) err << " " << path;
+            err << " (or \"" << kDemoScene << "\" for the built-in demo scene)\n";
+        }
+        return false;
+    }
+
+    /// Names the physics layers from every layer-name asset of the content (settings/layers.json).
+    bool ApplyLayerNames(std::ostream& err) {
+        LoadStatus status;
+        const std::vector<LayerNames*> all = world.Module<ContentLibrary>().AllAssetsOfType<LayerNames>(&status);
+        if (!status.errors.empty()) {
+            for (const ContentError& e : status.errors) err << "velkor: " << e.ToString() << "\n";
+            return false;
+        }
+        try {
+            for (const LayerNames* names : all) names->ApplyTo(world.Module<Physics>().GetLayers());
+        } catch (const std::exception& e) {
+            err << "velkor: " << e.what() << "\n";
+            return false;
+        }
         return true;
     }
 
@@ -231,8 +288,12 @@ struct Session {
         for (const ParticleSystem* p : visuals.ParticleSystems()) particles += p->ParticleCount();
         const Trace& trace = world.Module<Trace>();
         char line[256];
-        out << "Velkor: the built-in demo scene \"" << world.ActiveScene().Name()
-            << "\" (scenes from content come later).\n";
+        const Scene& scene = world.ActiveScene();
+        if (scene.Path().empty())
+            out << "Velkor: the built-in demo scene \"" << scene.Name() << "\".\n";
+        else
+            out << "Velkor: scene \"" << scene.Name() << "\" (" << scene.Path() << ", build index "
+                << scene.BuildIndex() << ").\n";
         std::snprintf(line, sizeof line, "  frames:  %lld at %s s = %.2f s of game time\n",
                       static_cast<long long>(time.FrameCount()), FrameTimeText(dt).c_str(), time.TimeSinceStart());
         out << line;
@@ -245,6 +306,10 @@ struct Session {
             << count(visuals.Cameras().size(), "camera", "cameras") << ", "
             << count(visuals.ParticleSystems().size(), "particle effect", "particle effects") << " showing "
             << count(static_cast<std::size_t>(particles), "particle", "particles") << ")\n";
+        if (const NavMesh* mesh = world.Module<Navigation>().GetNavMesh(); mesh)
+            out << "  navmesh: baked ("
+                << count(static_cast<std::size_t>(world.Module<Navigation>().AgentCount()), "agent", "agents")
+                << " on it)\n";
         if (script) {
             out << "  script:  " << scriptPath
                 << (script->Finished() ? " (every step run)\n" : " (steps left unrun)\n");

@@ -15,7 +15,9 @@ using namespace Velkor::App;
 namespace {
 
 void AddCommon(CLI::App& command, CommonOptions& options) {
-    command.add_option("--scene", options.scene, "Scene to start in, by path or build index (default: the boot scene)");
+    command.add_option("--scene", options.scene,
+                       "Scene to start in: a build index, a scene path of the build list, or \"demo\" for the built-in "
+                       "demo scene (default: build index 0, the boot scene)");
     command.add_option("--store", options.store, "Preference store file (default: in the user's data folder)");
     command.add_option("--trace", options.trace, "Write the run's trace (JSON lines) to this file");
     command.add_option("--content", options.contentDir, "Content folder (default: the one this build came from)");

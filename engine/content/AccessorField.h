@@ -24,8 +24,7 @@ namespace Engine {
 template <class Owner, class Value, auto Getter, auto Setter>
 class AccessorField final : public CustomFieldType {
 public:
-    AccessorField()
-        : CustomFieldType(FieldTypeFor<Value>::Get().Expected(), sizeof(Owner), typeid(Value)) {}
+    AccessorField() : CustomFieldType(FieldTypeFor<Value>::Get().Expected(), sizeof(Owner), typeid(Value)) {}
 
     bool Read(const nlohmann::json& json, void* owner, ReadContext& context) const override {
         Value value = Get(owner);

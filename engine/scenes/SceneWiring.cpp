@@ -22,10 +22,9 @@ SceneWiring::SceneWiring(World& world) : m_world(world), m_scenes(world.Module<S
 SceneWiring::~SceneWiring() { m_scenes.SetWiring(nullptr); }
 
 void SceneWiring::WireScene(Scene& scene) {
-    m_world.Module<Trace>().Write("scene.load", {{"name", scene.Name()},
-                                                 {"path", scene.Path()},
-                                                 {"buildIndex", scene.BuildIndex()},
-                                                 {"source", "content"}});
+    m_world.Module<Trace>().Write(
+        "scene.load",
+        {{"name", scene.Name()}, {"path", scene.Path()}, {"buildIndex", scene.BuildIndex()}, {"source", "content"}});
     m_world.Module<DI::Contexts>().InstallScene(scene);
 }
 

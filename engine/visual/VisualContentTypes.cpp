@@ -20,7 +20,8 @@ public:
         : CustomFieldType("a mesh name (Sphere, Capsule, Cylinder, Cube, Plane or Quad)", sizeof(PrimitiveType),
                           typeid(PrimitiveType)) {}
     bool Read(const nlohmann::json& json, void* value, ReadContext& context) const override {
-        if (!json.is_string() || !ParsePrimitiveType(json.get_ref<const std::string&>(), *static_cast<PrimitiveType*>(value)))
+        if (!json.is_string() ||
+            !ParsePrimitiveType(json.get_ref<const std::string&>(), *static_cast<PrimitiveType*>(value)))
             return context.Expected(json);
         return true;
     }

@@ -105,6 +105,7 @@ Outcome RunWith(RunOptions options, const std::string& name) {
 
 TEST(Session, AScriptedRunEndsWithQuitAndTracesWhatHappened) {
     RunOptions options;
+    options.scene = "demo";
     options.script = Write("script.json", kScript);
     options.frames = 30;
     options.summary = true;
@@ -125,6 +126,7 @@ TEST(Session, AScriptedRunEndsWithQuitAndTracesWhatHappened) {
 TEST(Session, TheSameScriptSeedAndFrameTimeGiveTheSameTrace) {
     RunOptions options;
     options.script = Write("replay.json", kScript);
+    options.scene = "demo";
     options.frames = 40;
     options.seed = 11;
     auto text = [](const std::string& path) {
@@ -164,10 +166,15 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
          },
          "--command AddMoney: the money item is missing"},
         {"missing content", [](RunOptions& o) { o.contentDir = "no/content"; }, "no/content/input/InputAxes.json"},
+        {"scene index past the build list", [](RunOptions& o) { o.scene = "9"; },
+         "--scene 9 cannot be loaded:\n  " },
+        {"scene outside the build list", [](RunOptions& o) { o.scene = "levels/nowhere.json"; },
+         "the build list has: levels/boot.json levels/first.json"},
     };
     for (const Case& c : cases) {
         RunOptions options;
         options.frames = 1;
+        options.scene = "demo";
         c.set(options);
         const Outcome r = RunWith(options, "bad");
         EXPECT_EQ(r.code, kExitBadInput) << c.what;
@@ -175,19 +182,34 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
     }
 }
 
-TEST(Session, OptionsWithoutAModuleYetAreReportedNotIgnored) {
-    RunOptions options;
-    options.frames = 1;
-    options.scene = "2";
-    options.phone = true;
-    const Outcome r = RunWith(options, "unavailable");
-    ASSERT_EQ(r.code, kExitOk);
-    EXPECT_NE(r.err.find("--scene 2 is not available yet"), std::string::npos) << r.err;
-    const auto lines = ReadTrace(r.tracePath);
-    EXPECT_EQ(lines[0]["insideEditor"], false);
-    int unavailable = 0;
-    for (const auto& line : lines) unavailable += line["kind"] == "run.unavailable" ? 1 : 0;
-    EXPECT_EQ(unavailable, 1);
+TEST(Session, ARunStartsAtTheBootSceneOrAtTheSceneAskedFor) {
+    struct Case {
+        const char* scene;
+        std::vector<std::string> loaded;  // the names of the scenes loaded, in order
+    } cases[] = {
+        {"", {"boot", "first"}},
+        {"1", {"first"}},
+        {"levels/first.json", {"first"}},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.frames = 3;
+        options.scene = c.scene;
+        options.phone = true;
+        options.summary = true;
+        const Outcome r = RunWith(options, "start");
+        ASSERT_EQ(r.code, kExitOk) << r.err;
+        const auto lines = ReadTrace(r.tracePath);
+        EXPECT_EQ(lines[0]["insideEditor"], false);
+        std::vector<std::string> loaded, activated;
+        for (const auto& line : lines) {
+            if (line["kind"] == "scene.load") loaded.push_back(line["name"]);
+            if (line["kind"] == "scene.activate") activated.push_back(line["name"]);
+        }
+        EXPECT_EQ(loaded, c.loaded) << c.scene;
+        EXPECT_EQ(activated, c.loaded) << c.scene;
+        EXPECT_NE(r.out.find("scene \"first\" (levels/first.json, build index 1)"), std::string::npos) << r.out;
+    }
 }
 
 // A file's bytes; a folder has none of its own.
@@ -267,6 +289,7 @@ TEST(Session, GameInstallersGetThePlatformServicesAndTheTraceHearsTheirLogAnalyt
     }
     SavePointInstaller::Seen seen;
     RunOptions options;
+    options.scene = "1";  // loaded before the commands, so that the tail is theirs
     options.frames = 3;
     options.phone = true;
     options.store = storePath;

@@ -57,8 +57,8 @@ TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
         {"frame": 45, "do": "fingerDown", "finger": 0, "position": [640, 360]},
         {"frame": 46, "do": "fingerMove", "finger": 0, "position": [700, 300]},
         {"frame": 47, "do": "fingerUp", "finger": 0}]})";
-    const std::string args =
-        "run " + Store() + "--command ToggleSpin --script \"" + script + "\" --seconds 1 --dt 1/60 --seed 3 --summary --trace ";
+    const std::string args = "run " + Store() + "--scene demo --command ToggleSpin --script \"" + script +
+                             "\" --seconds 1 --dt 1/60 --seed 3 --summary --trace ";
     const Result a = Velkor(args + "\"" + Temp("a.jsonl") + "\"");
     const Result b = Velkor(args + "\"" + Temp("b.jsonl") + "\"");
     ASSERT_EQ(a.code, 0) << a.err;
@@ -147,7 +147,7 @@ bool HasColor(const unsigned char* pixels, int count, float r, float g, float b)
     return false;
 }
 
-TEST(Velkor, AScreenshotOfTheDemoSceneShowsItsColours) {
+TEST(Velkor, AScreenshotOfTheFirstSceneShowsItsColours) {
     const std::string png = Temp("shot.png");
     std::remove(png.c_str());
     const Result r = Velkor("play " + Store() + "--screenshot \"" + png + "\" --frames 10", "SDL_VIDEODRIVER=offscreen");
@@ -164,14 +164,15 @@ TEST(Velkor, AScreenshotOfTheDemoSceneShowsItsColours) {
         const unsigned char* p = pixels + 4 * i;
         distinct.insert(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
     }
-    EXPECT_GT(distinct.size(), 50u) << "the picture is (nearly) blank";
+    // Flat-shaded boxes on a floor under a sky: a dozen or so shades, where a blank picture has one or two.
+    EXPECT_GT(distinct.size(), 8u) << "the picture is (nearly) blank";
     struct Named {
         const char* name;
         float r, g, b;
     } colors[] = {{"red box", 0.85f, 0.15f, 0.12f},
                   {"green box", 0.15f, 0.75f, 0.2f},
                   {"blue box", 0.15f, 0.3f, 0.9f},
-                  {"yellow ball", 0.95f, 0.8f, 0.1f}};
+                  {"yellow crate", 0.95f, 0.8f, 0.1f}};
     for (const Named& c : colors) EXPECT_TRUE(HasColor(pixels, w * h, c.r, c.g, c.b)) << c.name;
     // The sky is the camera's background colour, at the top of the picture.
     const unsigned char* top = pixels + 4 * (5 * w + w / 2);

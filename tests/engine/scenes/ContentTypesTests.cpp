@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/visual/Camera.h"
+#include "engine/visual/Renderers.h"
+
+using namespace Engine;
+
+namespace {
+
+struct ContentTypesTest : ::testing::Test {
+    std::filesystem::path root;
+    World world;
+
+    ContentTypesTest() {
+        root = std::filesystem::path(::testing::TempDir()) /
+               ("velkor_types_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        Write("build.json", R"({"scenes": ["levels/a.json"]})");
+        world.Module<ContentLibrary>().SetRoot(root);
+    }
+    ~ContentTypesTest() override { std::filesystem::remove_all(root); }
+    void Write(const std::string& path, const std::string& text) const {
+        std::filesystem::create_directories((root / path).parent_path());
+        std::ofstream(root / path) << text;
+    }
+    /// Loads a scene of one object with `components`; the errors, one per line.
+    std::string Load(const std::string& components) {
+        Write("levels/a.json",
+              R"({"$type": "Scene", "objects": [{"name": "Thing", "components": [)" + components + "]}]}");
+        std::string errors;
+        const auto operation = world.Module<SceneManager>().LoadSceneNow(0);
+        for (const ContentError& e : operation->Errors()) errors += e.ToString() + "\n";
+        return errors;
+    }
+    template <class T>
+    T* Find() {
+        for (GameObject* go : world.Objects())
+            if (go && go->Name() == "Thing") return go->GetComponent<T>();
+        return nullptr;
+    }
+};
+
+TEST_F(ContentTypesTest, AuthoredFieldsReachTheComponentsAndWriteBackTheSame) {
+    const std::string components = R"(
+        {"$type": "Camera", "FieldOfView": 40, "NearClipPlane": 0.5, "FarClipPlane": 80,
+         "ViewportRect": {"x": 0, "y": 0, "width": 0.5, "height": 1}},
+        {"$type": "MeshRenderer", "Mesh": "Sphere", "_BaseColor": [0.25, 0.5, 1]},
+        {"$type": "BoxCollider", "IsTrigger": true, "Center": [0, 1, 0], "Size": [2, 3, 4]},
+        {"$type": "CharacterController", "$enabled": false, "Height": 1.6, "Radius": 0.3, "SlopeLimit": 50},
+        {"$type": "NavMeshAgent", "Speed": 6, "StoppingDistance": 0.5})";
+    ASSERT_EQ(Load(components), "");
+    ASSERT_NE(Find<Camera>(), nullptr);
+    EXPECT_EQ(Find<Camera>()->FieldOfView(), 40.0f);
+    EXPECT_EQ(Find<Camera>()->FarClipPlane(), 80.0f);
+    EXPECT_EQ(Find<Camera>()->ViewportRect(), (Rect{0, 0, 0.5f, 1}));
+    EXPECT_EQ(Find<MeshRenderer>()->Mesh, PrimitiveType::Sphere);
+    EXPECT_EQ(Find<MeshRenderer>()->BaseColor(), (Color{0.25f, 0.5f, 1, 1}));
+    EXPECT_TRUE(Find<BoxCollider>()->IsTrigger());
+    EXPECT_EQ(Find<BoxCollider>()->Center(), Vector3(0, 1, 0));
+    EXPECT_EQ(Find<BoxCollider>()->Size(), Vector3(2, 3, 4));
+    EXPECT_FALSE(Find<CharacterController>()->Enabled());
+    EXPECT_EQ(Find<CharacterController>()->Height(), 1.6f);
+    EXPECT_EQ(Find<CharacterController>()->SlopeLimit(), 50.0f);
+    EXPECT_EQ(Find<NavMeshAgent>()->Speed(), 6.0f);
+
+    // What is written loads into the same scene again.
+    const std::string written = world.Module<ContentLibrary>().WriteScene(world.ActiveScene());
+    Write("levels/a.json", written);
+    ASSERT_TRUE(world.Module<SceneManager>().LoadSceneNow(0)->IsDone());
+    EXPECT_EQ(Find<BoxCollider>()->Size(), Vector3(2, 3, 4));
+    EXPECT_EQ(Find<MeshRenderer>()->BaseColor(), (Color{0.25f, 0.5f, 1, 1}));
+    EXPECT_EQ(world.Module<ContentLibrary>().WriteScene(world.ActiveScene()), written);
+}
+
+TEST_F(ContentTypesTest, ValuesTheComponentsRefuseFailTheLoadAtTheirPlace) {
+    struct Case {
+        const char* components;
+        const char* error;
+    } cases[] = {
+        {R"({"$type": "BoxCollider", "Size": [1, -2, 1]})", "components/0/Size"},
+        {R"({"$type": "SphereCollider", "Radius": "big"})", "components/0/Radius: expected a number"},
+        {R"({"$type": "CapsuleCollider", "Direction": 3})", "is not 0 (X), 1 (Y) or 2 (Z)"},
+        {R"({"$type": "CharacterController", "SlopeLimit": 120})", "slope limit must be in [0, 90]"},
+        {R"({"$type": "MeshRenderer", "Mesh": "Teapot"})", "components/0/Mesh: expected a mesh name"},
+        {R"({"$type": "NavMeshAgent", "Speed": -1})", "OnValidate of NavMeshAgent failed"},
+        {R"({"$type": "NavMeshBake", "Settings": {"AgentSlope": 95}})", "OnValidate of NavMeshBake failed"},
+    };
+    for (const Case& c : cases) {
+        const std::string errors = Load(c.components);
+        EXPECT_NE(errors.find(c.error), std::string::npos) << c.components << "\n" << errors;
+        EXPECT_NE(errors.find("levels/a.json"), std::string::npos) << errors;
+    }
+}
+
+TEST_F(ContentTypesTest, ANavMeshBakeBakesTheSceneItIsIn) {
+    Write("levels/a.json", R"({"$type": "Scene", "objects": [
+        {"name": "Floor", "transform": {"scale": [20, 1, 20]}, "components": [{"$type": "NavigationStatic", "Shape": 1}]},
+        {"name": "Bake", "components": [{"$type": "NavMeshBake"}]}]})");
+    ASSERT_TRUE(world.Module<SceneManager>().LoadSceneNow(0)->IsDone());
+    EXPECT_EQ(world.Module<Navigation>().GetNavMesh(), nullptr) << "not before the scene's first frame";
+    world.Step(0.02f);
+    EXPECT_NE(world.Module<Navigation>().GetNavMesh(), nullptr);
+}
+
+}  // namespace
