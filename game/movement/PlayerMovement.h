@@ -140,7 +140,6 @@ public:
     bool CapsuleTest(const Engine::Vector3& direction, float skin, Installers::LayerMask mask);
 
 private:
-    friend class State;
     static constexpr int kStateCount = 7;
 
     float DeltaTime() const;
