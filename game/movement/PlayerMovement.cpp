@@ -41,7 +41,7 @@ void PlayerMovement::Construct(StatsSystem::Stats& stats, Engine::CharacterContr
 
 void PlayerMovement::Initialize() {
     ENGINE_ASSERT(_body != nullptr, "PlayerMovement::Initialize before its injection");
-    // Registration order is the spec of the registry; the indices of the state types follow it.
+    // The registration order; the states' kIndex constants follow it.
     _states[IdleState::kIndex] = std::make_unique<IdleState>(*this);
     _states[WalkState::kIndex] = std::make_unique<WalkState>(*this);
     _states[JumpState::kIndex] = std::make_unique<JumpState>(*this);
