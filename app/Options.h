@@ -27,8 +27,11 @@ struct CommonOptions {
     std::string trace;       ///< --trace FILE; empty: no trace file
     std::string contentDir;  ///< --content DIR; empty: the built-in default
     bool phone = false;      ///< --phone: run as on a phone ("inside the editor" is false)
+    /// --controller Mobile|KeyboardMouse|Joystick: the player's movement controller for this run
+    /// (a `PlayerSettings::ControlType` number); inside the editor only.
+    std::optional<int> controller;
     std::uint64_t seed = 1;  ///< --seed N
-    ProjectInstallers projectInstallers;  ///< the game's project installers (none yet)
+    ProjectInstallers projectInstallers;  ///< the game's project installers
 };
 
 struct RunOptions : CommonOptions {

@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "app/Options.h"
 #include "app/Session.h"
 #include "game/core/GameProject.h"
+#include "game/core/PlayerInstaller.h"
 
 using namespace Velkor::App;
 
@@ -21,6 +23,25 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
     command.add_option("--content", options.contentDir, "Content folder (default: the one this build came from)");
     command.add_option("--seed", options.seed, "Seed of the world's random numbers")->capture_default_str();
     command.add_flag("--phone", options.phone, "Run as on a phone (not inside the editor; the mouse acts as a finger)");
+    const std::map<std::string, int> controllers{{"Mobile", 0}, {"KeyboardMouse", 1}, {"Joystick", 2}};
+    command.add_option("--controller", options.controller, "The player's input inside the editor: Mobile, KeyboardMouse or Joystick (default: the settings' choice)")
+        ->transform(CLI::CheckedTransformer(controllers));
+}
+
+/// The game's project installers, with this run's choice of controller written into the settings
+/// before anything is wired. False (with a message) when the options contradict each other.
+bool ChooseProjectInstallers(CommonOptions& options) {
+    if (options.controller && options.phone) {
+        std::cerr << "velkor: --controller chooses the input inside the editor; with --phone the player always "
+                     "gets the touch controls\n";
+        return false;
+    }
+    options.projectInstallers = [controller = options.controller](Engine::DI::ProjectContext& context) {
+        Velkor::InstallGameProject(context);
+        if (controller)
+            Velkor::Installers::OverrideControllerType(context, static_cast<Velkor::Installers::PlayerSettings::ControlType>(*controller));
+    };
+    return true;
 }
 
 }  // namespace
@@ -60,7 +81,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     // The game's own project installers: settings, progress and save points, ads.
-    run.projectInstallers = play.projectInstallers = Velkor::InstallGameProject;
+    if (!ChooseProjectInstallers(run) || !ChooseProjectInstallers(play)) return kExitBadInput;
 
     if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr);
 

@@ -172,12 +172,14 @@ public:
         if (SlideSideways(c, horizontal)) a.flags |= CollisionFlags::Sides;
 
         // Down: the fall, the lift taken back, and while walking as much again to stay on the
-        // ground down steps and slopes. A little further still only tells whether it stands.
+        // ground down steps and slopes (not on a move that rises: a jump must leave the ground).
+        // A little further still only tells whether it stands.
+        const bool followGround = lift > 0.0f && vertical <= 0.0f;
         const float required = lifted + std::max(-vertical, 0.0f);
-        const float reach = required + std::max(lift, kGroundProbe);
+        const float reach = required + (followGround ? std::max(lift, kGroundProbe) : kGroundProbe);
         const SweepHit hit = Sweep(m_world.moveCapsule, c, btVector3(0.0f, -reach, 0.0f));
         const float down = hit.hit ? reach * hit.fraction : reach;
-        c.setY(c.y() - (hit.hit && (lift > 0.0f || down <= required) ? down : required));
+        c.setY(c.y() - (hit.hit && (followGround || down <= required) ? down : required));
         if (hit.hit) a.landed = true, a.landing = hit;
         if (a.landed) a.flags |= CollisionFlags::Below;
         return a;
@@ -318,6 +320,11 @@ CollisionFlags CharacterController::Move(const Vector3& delta) {
         (attempt.landing.point.y() - m_groundHeight > m_stepOffset + 1e-3f ||
          !mover.Walkable(attempt.landing, attempt.center, slopeCos)))
         attempt = mover.Run(center, horizontal, delta.y, 0.0f);
+    // Lifted, it may meet an overhang that it passes under on the ground (a low tunnel's mouth).
+    else if (walking && HasFlags(attempt.flags, CollisionFlags::Sides)) {
+        Attempt flat = mover.Run(center, horizontal, delta.y, 0.0f);
+        if (!HasFlags(flat.flags, CollisionFlags::Sides)) attempt = flat;
+    }
 
     m_collisionFlags = recovered | attempt.flags;
     // Only ground it stands on counts as the height steps are measured from, not an edge that

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/di/Injection.h"
 #include "game/stats/Stats.h"
 #include "game/vitals/Health.h"
 
@@ -18,6 +19,7 @@ public:
         _stats = &stats;
         _health = &health;
     }
+    static inline const Engine::DI::Injectable<Entity> Injection{&Entity::Construct};
 
 protected:
     bool IsWired() const { return _stats && _health; }

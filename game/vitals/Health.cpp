@@ -1,9 +1,13 @@
 #include "game/vitals/Health.h"
 
+#include "game/entities/Entity.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace Velkor::VitalSystem {
+
+const Engine::DI::Injectable<Health> Health::Injection{&Health::Construct};
 
 void Health::SetValue(float requested) {
     const float clamped = requested < 0.0f ? 0.0f : std::min(requested, MaxValue());

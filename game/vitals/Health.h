@@ -3,6 +3,7 @@
 /// death. Events fire synchronously in this order: `OnValueChanged`, `OnDeath`, then
 /// `OnTakeDamage` / `OnTakeHeal`. A throwing subscriber propagates to the caller.
 
+#include "engine/di/Injection.h"
 #include "engine/events/Event.h"
 #include "game/stats/Stats.h"
 
@@ -27,6 +28,7 @@ public:
         _entity = entity;
         _stats = &stats;
     }
+    static const Engine::DI::Injectable<Health> Injection;  // in the .cpp, where Entity is complete
 
     TakeDamage OnTakeDamage;
     TakeHeal OnTakeHeal;

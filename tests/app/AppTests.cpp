@@ -19,6 +19,7 @@
 #include "engine/services/Log.h"
 #include "engine/services/UrlOpener.h"
 #include "engine/store/PreferenceStore.h"
+#include "game/core/GameProject.h"
 
 using namespace Velkor::App;
 
@@ -169,7 +170,7 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
         {"scene index past the build list", [](RunOptions& o) { o.scene = "9"; },
          "--scene 9 cannot be loaded:\n  " },
         {"scene outside the build list", [](RunOptions& o) { o.scene = "levels/nowhere.json"; },
-         "the build list has: levels/boot.json levels/first.json"},
+         "the build list has: levels/boot.json levels/TrainingYard.json levels/first.json"},
     };
     for (const Case& c : cases) {
         RunOptions options;
@@ -186,21 +187,24 @@ TEST(Session, ARunStartsAtTheBootSceneOrAtTheSceneAskedFor) {
     struct Case {
         const char* scene;
         std::vector<std::string> loaded;  // the names of the scenes loaded, in order
+        bool phone;                       // the training yard's player needs a desktop controller
+        const char* summary;
     } cases[] = {
-        {"", {"boot", "first"}},
-        {"1", {"first"}},
-        {"levels/first.json", {"first"}},
+        {"", {"boot", "TrainingYard"}, false, "scene \"TrainingYard\" (levels/TrainingYard.json, build index 1)"},
+        {"2", {"first"}, true, "scene \"first\" (levels/first.json, build index 2)"},
+        {"levels/first.json", {"first"}, true, "scene \"first\" (levels/first.json, build index 2)"},
     };
     for (const Case& c : cases) {
         RunOptions options;
         options.frames = 3;
         options.scene = c.scene;
-        options.phone = true;
+        options.phone = c.phone;
         options.summary = true;
+        if (!c.phone) options.projectInstallers = Velkor::InstallGameProject;
         const Outcome r = RunWith(options, "start");
         ASSERT_EQ(r.code, kExitOk) << r.err;
         const auto lines = ReadTrace(r.tracePath);
-        EXPECT_EQ(lines[0]["insideEditor"], false);
+        EXPECT_EQ(lines[0]["insideEditor"], !c.phone);
         std::vector<std::string> loaded, activated;
         for (const auto& line : lines) {
             if (line["kind"] == "scene.load") loaded.push_back(line["name"]);
@@ -208,7 +212,7 @@ TEST(Session, ARunStartsAtTheBootSceneOrAtTheSceneAskedFor) {
         }
         EXPECT_EQ(loaded, c.loaded) << c.scene;
         EXPECT_EQ(activated, c.loaded) << c.scene;
-        EXPECT_NE(r.out.find("scene \"first\" (levels/first.json, build index 1)"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
     }
 }
 
@@ -289,7 +293,7 @@ TEST(Session, GameInstallersGetThePlatformServicesAndTheTraceHearsTheirLogAnalyt
     }
     SavePointInstaller::Seen seen;
     RunOptions options;
-    options.scene = "1";  // loaded before the commands, so that the tail is theirs
+    options.scene = "levels/first.json";  // loaded before the commands, so that the tail is theirs
     options.frames = 3;
     options.phone = true;
     options.store = storePath;

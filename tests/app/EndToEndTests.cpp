@@ -150,7 +150,8 @@ bool HasColor(const unsigned char* pixels, int count, float r, float g, float b)
 TEST(Velkor, AScreenshotOfTheFirstSceneShowsItsColours) {
     const std::string png = Temp("shot.png");
     std::remove(png.c_str());
-    const Result r = Velkor("play " + Store() + "--screenshot \"" + png + "\" --frames 10", "SDL_VIDEODRIVER=offscreen");
+    const Result r = Velkor("play " + Store() + "--scene levels/first.json --screenshot \"" + png + "\" --frames 10",
+                            "SDL_VIDEODRIVER=offscreen");
     if (r.code == 3) GTEST_SKIP() << "no OpenGL context can be had here: " << r.err;
     ASSERT_EQ(r.code, 0) << r.err;
 

@@ -151,6 +151,27 @@ TEST_F(CharacterTest, AJumpUnderALowCeilingStopsASkinBelowItAndReportsAbove) {
     EXPECT_FALSE(HasFlags(cc.Move({0, -0.05f, 0}), CollisionFlags::Above));
 }
 
+TEST_F(CharacterTest, AMoveThatRisesWhileWalkingLeavesTheGround) {
+    Floor();
+    auto& cc = Character({0, 0.1f, 0});
+    Walk(cc, {0, 0, 0}, 0.2f);
+    const float ground = Feet(cc).y;
+    // Less than the step offset up per frame: the ground-following walk must not pull it back.
+    EXPECT_EQ(cc.Move({0, 0.1f, 0.05f}), CollisionFlags::None);
+    EXPECT_NEAR(Feet(cc).y, ground + 0.1f, 1e-4f);
+    EXPECT_NEAR(Feet(cc).z, 0.05f, 1e-4f);
+}
+
+TEST_F(CharacterTest, WalksIntoALowTunnelItFitsUnderThoughTheStepLiftWouldNot) {
+    Floor();
+    Box("tunnel roof", {0, 1.17f + 0.5f, 4}, {4, 1, 4});  // underside 1 cm above the grown capsule
+    auto& cc = Character({0, 0.1f, 0}, 1.0f);
+    Walk(cc, {0, 0, 3}, 1.5f);
+    EXPECT_NEAR(Feet(cc).z, 4.5f, 1e-3f);
+    EXPECT_NEAR(Feet(cc).y, cc.SkinWidth(), 2e-3f);
+    EXPECT_FALSE(InsideAnything(*this, cc));
+}
+
 TEST_F(CharacterTest, RunningAtTenMetresASecondIntoAFiveCentimetreWallNeverPassesIt) {
     struct Run {
         const char* name;

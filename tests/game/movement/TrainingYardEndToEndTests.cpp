@@ -1,0 +1,124 @@
+// The training yard crossed by the velkor executable, headless, with a script that performs every
+// move; what happened is read back from the run's trace.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Temp(const std::string& name) {
+    return ::testing::TempDir() + "velkor_yard_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RunResult {
+    int code;
+    std::string err;
+    std::vector<nlohmann::json> trace;
+    /// The trace lines of one kind, in order.
+    std::vector<nlohmann::json> Of(const std::string& kind) const {
+        std::vector<nlohmann::json> found;
+        for (const auto& line : trace)
+            if (line["kind"] == kind) found.push_back(line);
+        return found;
+    }
+};
+
+// A headless run of the training yard (build index 1) with its own store and trace.
+RunResult Velkor(const std::string& arguments, const std::string& tag) {
+    const std::string trace = Temp(tag + ".jsonl"), store = Temp(tag + ".sqlite"), err = Temp(tag + ".err");
+    std::remove(store.c_str());
+    const std::string command = "\"" VELKOR_EXECUTABLE "\" run --scene 1 --store \"" + store + "\" --trace \"" +
+                                trace + "\" " + arguments + " >/dev/null 2>\"" + err + "\"";
+    const int status = std::system(command.c_str());
+    RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
+    std::istringstream lines(Slurp(trace));
+    for (std::string line; std::getline(lines, line);) run.trace.push_back(nlohmann::json::parse(line));
+    return run;
+}
+
+const std::string kScript = "--script \"" VELKOR_YARD_SCRIPT "\" --frames 1440";
+
+TEST(TrainingYard, TheScriptCrossesItTheSameWayEveryRun) {
+    const RunResult run = Velkor(kScript, "a");
+    ASSERT_EQ(run.code, 0) << run.err;
+
+    std::vector<std::string> states;
+    for (const auto& line : run.Of("movement.state")) states.push_back(line["state"]);
+    const std::vector<std::string> expected{
+        "WalkState",                                  // running from the start
+        "JumpState", "WalkState",                     // onto the ledge
+        "FallState", "JumpState", "WalkState",        // off its end, a late jump across the gap
+        "JumpState", "WallRunState", "FallState",     // along the right wall, over the pit
+        "WalkState",                                  // landed on the upper ground
+        "JumpState", "WallRunState", "FallState",     // along the left wall
+        "WalkState",
+        "SlideCrouchState", "CrouchState", "WalkState",  // a slide that ends under the low roof
+        "FallState", "WalkState",                     // the high drop
+        "FallState", "WalkState",                     // the drop onto the safe pad
+        "IdleState", "CrouchState", "IdleState",      // a crouch tap while standing
+        "WalkState", "IdleState"};                    // a few steps back, walking
+    EXPECT_EQ(states, expected);
+
+    std::vector<std::string> grants;
+    for (const auto& line : run.Of("movement.xp")) grants.push_back(line["reason"]);
+    EXPECT_EQ(grants, (std::vector<std::string>{"jump", "jump", "jump", "wall run", "jump", "wall run"}));
+    ASSERT_FALSE(run.Of("movement.xp").empty());
+    EXPECT_EQ(run.Of("movement.xp").back()["total"], 4 * 1 + 2 * 2) << "the shipped XpByJump and XpByWallRun";
+
+    // Only the 10 m drop onto ordinary ground hurts: one step of 5 m beyond the first, 20 points.
+    const auto damage = run.Of("player.damage");
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_NEAR(damage[0]["damage"].get<double>(), 20.0, 0.5);
+    EXPECT_NEAR(damage[0]["health"].get<double>(), 100.0 - damage[0]["damage"].get<double>(), 1e-3);
+    EXPECT_TRUE(run.Of("player.death").empty());
+
+    const auto last = run.Of("movement.state").back()["position"];
+    EXPECT_NEAR(last[1].get<double>(), -18.42, 0.02) << "standing on the safe pad";
+    EXPECT_GT(last[2].get<double>(), 92.0);
+
+    const RunResult again = Velkor(kScript, "b");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.Of("movement.state"), run.Of("movement.state"));
+    EXPECT_EQ(again.Of("player.damage"), run.Of("player.damage"));
+}
+
+TEST(TrainingYard, TheControllerIsChosenForTheRunInsideTheEditorOnly) {
+    auto controllerLine = [](const RunResult& run) {
+        for (const auto& line : run.Of("log"))
+            if (line["text"].get<std::string>().rfind("PlayerInstaller:", 0) == 0) return line["text"].get<std::string>();
+        return std::string("none");
+    };
+    const RunResult shipped = Velkor("--frames 2", "shipped");
+    ASSERT_EQ(shipped.code, 0) << shipped.err;
+    EXPECT_EQ(controllerLine(shipped), "PlayerInstaller: the player moves with KeyboardMouseMovementController");
+
+    const RunResult pad = Velkor("--frames 2 --controller Joystick", "pad");
+    ASSERT_EQ(pad.code, 0) << pad.err;
+    EXPECT_EQ(controllerLine(pad), "PlayerInstaller: the player moves with JoystickMovementController");
+
+    const RunResult mixed = Velkor("--frames 2 --controller Joystick --phone", "mixed");
+    EXPECT_EQ(mixed.code, 1);
+    EXPECT_NE(mixed.err.find("with --phone the player always gets the touch controls"), std::string::npos) << mixed.err;
+
+    const RunResult phone = Velkor("--frames 2 --phone", "phone");
+    EXPECT_EQ(phone.code, 1);
+    EXPECT_NE(phone.err.find("FPSController"), std::string::npos) << phone.err;
+    EXPECT_NE(phone.err.find("--controller KeyboardMouse"), std::string::npos) << phone.err;
+}
+
+}  // namespace
