@@ -183,24 +183,29 @@ GameObject* ContentLibrary::ReadTemplateText(const std::string& path, std::strin
     return Operation<GameObject>(status, [&](LoadStatus* s) { return ReadTemplate(path, text, s); });
 }
 
-DataAsset* ContentLibrary::LoadAssetNested(std::string_view path, LoadStatus* status) {
-    const std::string key(path);
-    if (const auto it = m_assets.find(key); it != m_assets.end()) return it->second.get();
+bool ContentLibrary::FetchText(const std::string& key, std::string_view path, LoadStatus* status, std::string& text) {
     if (const auto it = m_failed.find(key); it != m_failed.end()) {
         Report(status, it->second);
-        return nullptr;
+        return false;
     }
     if (const std::string why = ContentInternal::CheckAssetPath(path); !why.empty()) {
         Report(status, {{DisplayName(path), "", 0, 0, why}});
-        return nullptr;
+        return false;
     }
-    std::string text;
     LoadStatus local;
     if (!ReadFile(key, text, &local)) {
         m_failed[key] = local.errors;
         Report(status, local.errors);
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+DataAsset* ContentLibrary::LoadAssetNested(std::string_view path, LoadStatus* status) {
+    const std::string key(path);
+    if (const auto it = m_assets.find(key); it != m_assets.end()) return it->second.get();
+    std::string text;
+    if (!FetchText(key, path, status, text)) return nullptr;
     return ReadAsset(key, text, status);
 }
 
@@ -283,21 +288,8 @@ GameObject* ContentLibrary::LoadTemplateNested(std::string_view path, LoadStatus
         }
         return it->second.root.Get();  // while it loads: its root, for references to itself
     }
-    if (const auto it = m_failed.find(key); it != m_failed.end()) {
-        Report(status, it->second);
-        return nullptr;
-    }
-    if (const std::string why = ContentInternal::CheckAssetPath(path); !why.empty()) {
-        Report(status, {{DisplayName(path), "", 0, 0, why}});
-        return nullptr;
-    }
     std::string text;
-    LoadStatus local;
-    if (!ReadFile(key, text, &local)) {
-        m_failed[key] = local.errors;
-        Report(status, local.errors);
-        return nullptr;
-    }
+    if (!FetchText(key, path, status, text)) return nullptr;
     return ReadTemplate(key, text, status);
 }
 

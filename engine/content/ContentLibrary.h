@@ -93,6 +93,9 @@ private:
     GameObject* LoadTemplateFor(std::string_view path, LoadStatus* status, bool toInstantiate);
     bool IsLoadingTemplate(const std::string& path) const;
     bool ReadFile(const std::string& path, std::string& text, LoadStatus* status) const;
+    /// The text of a file not loaded yet; false (reported) when it failed before, its path is not
+    /// an asset path, or it cannot be read.
+    bool FetchText(const std::string& key, std::string_view path, LoadStatus* status, std::string& text);
     static std::string NameOfType(const std::type_info& type);
 
     World& m_world;

@@ -40,7 +40,7 @@ struct Spec {
     int precision = -1;  // -1: the letter's default
 };
 
-// Empty when the spec is good; otherwise what is wrong with it.
+// Empty when the format item is good; otherwise what is wrong with it.
 std::string_view ParseSpec(std::string_view text, bool isNumber, Spec& spec) {
     if (text.empty() || !isNumber) return {};
     constexpr std::string_view kUnknown = "the format is not one of F, D, N (with digits) or none";
@@ -274,7 +274,7 @@ void AppendFloating(std::string& out, T value, const Spec& spec) {
         AppendFixed(out, static_cast<double>(value), decimals, spec.letter == 'n');
 }
 
-// Empty on success; otherwise what is wrong with the spec for this argument.
+// Empty on success; otherwise what is wrong with the format item for this argument.
 std::string_view AppendArg(std::string& out, const FormatArg& arg, std::string_view specText) {
     using Kind = FormatArg::Kind;
     const bool isNumber =

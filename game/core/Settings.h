@@ -11,6 +11,7 @@
 #include "engine/content/CurveField.h"
 #include "engine/content/Reflection.h"
 #include "engine/core/AnimationCurve.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "game/stats/Stats.h"
 
@@ -18,6 +19,18 @@ namespace Velkor::Installers {
 
 /// A 32-bit set of physics layers.
 using LayerMask = std::uint32_t;
+
+/// A template object the game instantiates, authored as `{"$template": "templates/x.json"}`. What the
+/// template must carry is checked when it is instantiated (`InstantiateTemplate`), so that the
+/// records can name templates of component types that other parts of the game provide.
+using TemplateReference = Engine::Ref<Engine::GameObject>;
+
+/// A copy of `reference` at `position` / `rotation` (in the active scene), after checking that its
+/// root carries a component of the registered class `componentType`. An empty reference, or a
+/// template without that component, is an InvalidOperation naming `field` and what was expected.
+Engine::GameObject& InstantiateTemplate(Engine::World& world, const TemplateReference& reference,
+                                        std::string_view componentType, std::string_view field,
+                                        const Engine::Vector3& position, const Engine::Quaternion& rotation);
 
 /// The player's base stats and the input scheme used inside the editor.
 struct PlayerSettings {
@@ -111,14 +124,17 @@ struct VitalPlayerSettings {
     }
 };
 
-/// The player's melee attack. The dropped-weapon templates join when weapons exist.
+/// The player's melee attack.
 struct PlayerCombatSettings {
     float AttackCooldown = 0.0f;
     LayerMask CollideLayer = 0;
+    /// `DroppedWeapon` templates, one per weapon identifier.
+    std::vector<TemplateReference> DroppedWeapons;
 
     void Reflect(Engine::FieldVisitor& v) {
         v.Field("AttackCooldown", AttackCooldown);
         v.Field("CollideLayer", CollideLayer);
+        v.Field("DroppedWeapons", DroppedWeapons);
     }
 };
 
@@ -165,9 +181,12 @@ struct PlayerLevelingSettings {
     }
 };
 
-/// Behaviour shared by all zombies. The death-effect, hit-effect and quest-point templates join
-/// when those types exist.
+/// Behaviour shared by all zombies, and two templates.
 struct ZombieSettings {
+    /// A `ZombieDeath` template.
+    TemplateReference DeadTemplate;
+    /// A `HitParticle` template.
+    TemplateReference HittedTemplate;
     float MinRadius = 1.0f;
     float MaxRadius = 5.0f;
     float Fov = 60.0f;
@@ -177,8 +196,12 @@ struct ZombieSettings {
     float HitRadius = 0.5f;
     float AttackRange = 60.0f;
     float AttackCooldown = 1.0f;
+    /// A `QuestPoint` template.
+    TemplateReference QuestPoint;
 
     void Reflect(Engine::FieldVisitor& v) {
+        v.Field("DeadTemplate", DeadTemplate);
+        v.Field("HittedTemplate", HittedTemplate);
         v.Field("MinRadius", MinRadius);
         v.Field("MaxRadius", MaxRadius);
         v.Field("Fov", Fov);
@@ -188,6 +211,7 @@ struct ZombieSettings {
         v.Field("HitRadius", HitRadius);
         v.Field("AttackRange", AttackRange);
         v.Field("AttackCooldown", AttackCooldown);
+        v.Field("QuestPoint", QuestPoint);
     }
 };
 

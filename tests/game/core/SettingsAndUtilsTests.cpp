@@ -69,3 +69,30 @@ TEST(Utils, TranslatedMovesTheRectangleAndToVector3AddsAZero) {
     EXPECT_EQ(r, (Engine::Rect{0, 0, 100, 50}));
     EXPECT_EQ(Velkor::Utils::ToVector3({3, 4}), Engine::Vector3(3, 4, 0));
 }
+
+#include "engine/core/World.h"
+#include "engine/content/TypeRegistry.h"
+
+namespace {
+struct Marker final : Engine::Cloneable<Marker> {
+    std::string TypeName() const override { return "Marker"; }
+};
+}  // namespace
+
+TEST(Settings, TemplatesAreCheckedForTheirComponentWhenInstantiated) {
+    Engine::World world;
+    Engine::GameObject& effect = world.CreateObjectInScene("Effect", nullptr);
+    Velkor::Installers::ZombieSettings zombie;
+    EXPECT_THROW(Velkor::Installers::InstantiateTemplate(world, zombie.HittedTemplate, "Marker", "HittedTemplate",
+                                                         {}, Engine::Math::Identity()),
+                 Engine::InvalidOperation);
+    zombie.HittedTemplate = effect;
+    EXPECT_THROW(Velkor::Installers::InstantiateTemplate(world, zombie.HittedTemplate, "Marker", "HittedTemplate",
+                                                         {}, Engine::Math::Identity()),
+                 Engine::InvalidOperation);
+    effect.AddComponent<Marker>();
+    Engine::GameObject& copy = Velkor::Installers::InstantiateTemplate(world, zombie.HittedTemplate, "Marker",
+                                                                       "HittedTemplate", {1, 2, 3}, Engine::Math::Identity());
+    EXPECT_TRUE(copy.ActiveInHierarchy());
+    EXPECT_EQ(copy.GetTransform().Position(), Engine::Vector3(1, 2, 3));
+}
