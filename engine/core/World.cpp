@@ -60,8 +60,7 @@ void World::UnloadScene(Scene& scene) {
     for (GameObject* go : m_objects)
         if (go && go->GetScene() == &scene && !go->GetTransform().Parent()) roots.push_back(go);
     for (GameObject* root : roots) DestroyObjectNow(*root);
-    std::erase(m_objects, nullptr);
-    for (std::size_t i = 0; i < m_objects.size(); ++i) m_objects[i]->m_worldIndex = static_cast<std::uint32_t>(i);
+    CompactObjects();
     if (m_activeScene == &scene) m_activeScene = nullptr;
     std::erase_if(m_scenes, [&scene](const auto& s) { return s.get() == &scene; });
     if (!m_activeScene) {
@@ -206,6 +205,10 @@ void World::Destroy(Component* component) {
 
 void World::DestroyImmediate(GameObject& object) {
     DestroyObjectNow(object);
+    CompactObjects();
+}
+
+void World::CompactObjects() {
     std::erase(m_objects, nullptr);
     for (std::size_t i = 0; i < m_objects.size(); ++i) m_objects[i]->m_worldIndex = static_cast<std::uint32_t>(i);
 }
@@ -256,8 +259,7 @@ void World::ProcessDestroyQueue() {
             DestroyComponentNow(*static_cast<Component*>(target));
     }
     m_destroyQueue.clear();
-    std::erase(m_objects, nullptr);
-    for (std::size_t i = 0; i < m_objects.size(); ++i) m_objects[i]->m_worldIndex = static_cast<std::uint32_t>(i);
+    CompactObjects();
 }
 
 // ---- Component lifecycle ------------------------------------------------------------------------

@@ -184,6 +184,8 @@ private:
     void RunHooks(FrameSlot slot);
     void ProcessDestroyQueue();
     void DestroyObjectNow(GameObject& object);
+    /// Drops the holes destruction left in the object list and renumbers the rest.
+    void CompactObjects();
     void DestroyComponentNow(Component& component);
     GameObject& InstantiateImpl(const GameObject& original, Transform* parent, const Vector3* position,
                                 const Quaternion* rotation);
