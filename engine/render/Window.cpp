@@ -97,6 +97,7 @@ std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& setting
     self->m_description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", video driver " +
                           SDL_GetCurrentVideoDriver();
+    self->m_description += self->m_msaaSamples ? ", " + std::to_string(self->m_msaaSamples) + "x MSAA" : ", no MSAA";
     if (!impl.renderer->Init(error)) return nullptr;
 
     IMGUI_CHECKVERSION();

@@ -38,6 +38,8 @@ public:
 Color BaseColorOf(const Renderer& renderer) { return renderer.SharedMaterial()->GetColor(Material::kBaseColor); }
 // A colour of the renderer's own: the named material's grid stays, the shared asset is untouched.
 void SetBaseColor(Renderer& renderer, const Color& color) {
+    // The material's own colour (as a written scene has it) needs no copy.
+    if (BaseColorOf(renderer) == color) return;
     auto own = std::make_shared<Material>(*renderer.SharedMaterial());
     own->SetColor(Material::kBaseColor, color);
     renderer.SetSharedMaterial(std::move(own));
