@@ -71,12 +71,9 @@ void InstanceBatcher::Build(const std::vector<Renderer*>& renderers, const std::
     }
     m_instances = 0;
     m_casters = 0;
-    // Neighbouring renderers mostly share their material: remember the last one's group.
-    const Material* lastMaterial = nullptr;
-    PrimitiveType lastMesh = PrimitiveType::Cube;
-    int lastGroup = -1;
+    m_recent.fill({});
     for (const Renderer* renderer : renderers) {
-        const auto* mesh = dynamic_cast<const MeshRenderer*>(renderer);
+        const MeshRenderer* mesh = renderer->AsMeshRenderer();
         if (!mesh) continue;
         const glm::mat4 model = renderer->GetTransform().LocalToWorld();
         const Bounds bounds = Transformed(mesh->LocalBounds(), model);
@@ -84,12 +81,12 @@ void InstanceBatcher::Build(const std::vector<Renderer*>& renderers, const std::
         const bool casts = shadowVolume && renderer->castShadows && Camera::TestPlanesAABB(*shadowVolume, bounds);
         if (!seen && !casts) continue;
         const Material* material = renderer->SharedMaterial().get();
-        if (material != lastMaterial || mesh->Mesh != lastMesh) {
-            lastGroup = GroupOf(KeyOf(mesh->Mesh, *material));
-            lastMaterial = material;
-            lastMesh = mesh->Mesh;
-        }
-        InstanceGroup& group = m_groups[static_cast<std::size_t>(lastGroup)];
+        Recent& recent = m_recent[(std::bit_cast<std::uintptr_t>(material) / alignof(Material) +
+                                   static_cast<std::uintptr_t>(mesh->Mesh)) %
+                                  m_recent.size()];
+        if (recent.material != material || recent.mesh != mesh->Mesh)
+            recent = {material, mesh->Mesh, GroupOf(KeyOf(mesh->Mesh, *material))};
+        InstanceGroup& group = m_groups[static_cast<std::size_t>(recent.group)];
         const InstanceData data{model, renderer->BaseColor()};
         if (seen) {
             group.instances.push_back(data);

@@ -61,6 +61,14 @@ private:
 
     std::vector<InstanceGroup> m_groups;
     std::vector<std::int32_t> m_slots;  // open addressing over m_groups, -1 empty; size a power of 2
+    // This frame's answers by material and mesh, so that most renderers skip the hashing. Cleared
+    // every frame: a material's address may be another material's next frame.
+    struct Recent {
+        const Material* material = nullptr;
+        PrimitiveType mesh = PrimitiveType::Cube;
+        int group = -1;
+    };
+    std::array<Recent, 64> m_recent{};
     int m_instances = 0;
     int m_casters = 0;
 };

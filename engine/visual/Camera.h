@@ -69,7 +69,15 @@ public:
     /// True when the box lies at least partly inside the view volume. Conservative near the volume's
     /// edges: a box just outside a corner may count as inside, never the other way round.
     bool IsVisible(const Bounds& bounds) const;
-    static bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds);
+    /// Inline: the renderer calls it for every renderer of every frame.
+    static bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds) {
+        for (const Plane& plane : planes) {
+            // The corner farthest along the normal: if even that is outside, the whole box is.
+            const float reach = glm::dot(glm::abs(plane.normal), bounds.extents);
+            if (plane.SignedDistance(bounds.center) + reach < 0.0f) return false;
+        }
+        return true;
+    }
 
     /// Its authored fields (content).
     void Reflect(FieldVisitor& v);

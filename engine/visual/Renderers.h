@@ -98,6 +98,8 @@ public:
 
     /// Its box in its own space; `WorldBounds` encloses that box as transformed.
     virtual Bounds LocalBounds() const = 0;
+    /// Itself when it draws a primitive mesh (cheaper than a cast, once per renderer per frame).
+    virtual const class MeshRenderer* AsMeshRenderer() const { return nullptr; }
     Bounds WorldBounds() const;
 
     void OnEnable() override;
@@ -122,6 +124,7 @@ public:
     std::string TypeName() const override { return "MeshRenderer"; }
     PrimitiveType Mesh = PrimitiveType::Cube;
     Bounds LocalBounds() const override;
+    const MeshRenderer* AsMeshRenderer() const override { return this; }
     /// Its authored fields (content): the mesh by name ("Cube"), `material` (an asset path),
     /// "_BaseColor", which gives the renderer a material of its own (a copy of the named one with
     /// that colour), and `castShadows`.
