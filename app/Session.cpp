@@ -1,8 +1,5 @@
 #include "app/Session.h"
 
-#include "engine/content/ContentLibrary.h"
-#include "engine/content/Validation.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,11 +15,12 @@
 
 #include "app/DemoScene.h"
 #include "app/ProjectServices.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
+#include "engine/content/Validation.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
-#include "engine/content/ContentLibrary.h"
-#include "engine/content/SceneManager.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/QuitSignals.h"
@@ -33,6 +31,7 @@
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "engine/visual/Camera.h"
+#include "engine/visual/CameraRig.h"
 #include "engine/visual/ParticleSystem.h"
 #include "engine/visual/Renderers.h"
 #include "engine/visual/Screen.h"
@@ -256,8 +255,9 @@ struct Session {
             if (!commands.Has(name)) {
                 std::string known;
                 for (const std::string& n : commands.Names()) known += (known.empty() ? "" : ", ") + n;
-                err << "velkor: --command " << name << ": there is no debug command of that name (there are: "
-                    << (known.empty() ? "none" : known) << ")\n";
+                err << "velkor: --command " << name
+                    << ": there is no debug command of that name (there are: " << (known.empty() ? "none" : known)
+                    << ")\n";
                 return false;
             }
         for (const std::string& name : names) {
@@ -330,6 +330,15 @@ std::string EndReason(const World& world, bool closed, const char* limit) {
     return limit;
 }
 
+/// A camera rig above every other (the live rig drives the main camera) at --camera's pose.
+void PlaceViewpoint(World& world, const std::vector<float>& pose) {
+    GameObject& view = world.CreateObject("Viewpoint");
+    view.GetTransform().SetPositionAndRotation({pose[0], pose[1], pose[2]}, Math::Euler(pose[3], pose[4], 0.0f));
+    auto& rig = view.AddComponent<CameraRig>();
+    rig.Priority = 1 << 20;
+    if (const Camera* camera = Camera::Main(world)) rig.SetFieldOfView(camera->FieldOfView());
+}
+
 int RunLoop(Session& session, const RunOptions& options, std::ostream& out) {
     World& world = session.world;
     const std::int64_t frames = FramesToRun(options);
@@ -385,9 +394,9 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     const nlohmann::json extra{{"window", window->Description()}};
     if (!session->Prepare(options, "play", extra, true, err)) return kExitBadInput;
-    window->SetOverlaySeams(
-        {[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
+    window->SetOverlaySeams({[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
     World& world = session->world;
+    if (options.camera.size() == 5) PlaceViewpoint(world, options.camera);
 
     if (screenshot) {
         const std::int64_t frames = options.frames > 0 ? options.frames : 1;
