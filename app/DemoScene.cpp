@@ -163,8 +163,8 @@ Scene& BuildDemoScene(World& world) {
     Shape(world, "Floor", PrimitiveType::Plane, {0, 0, 0}, {3, 1, 3}, {0.46f, 0.48f, 0.5f, 1});
     Shape(world, "Red Box", PrimitiveType::Cube, {-3.0f, 0.75f, 0.5f}, {1.5f, 1.5f, 1.5f}, ToColor(DemoColors::kRed));
     Shape(world, "Green Box", PrimitiveType::Cube, {0.0f, 1.0f, 3.0f}, {2, 2, 2}, ToColor(DemoColors::kGreen));
-    GameObject& blueBox = Shape(world, "Blue Box", PrimitiveType::Cube, {3.0f, 0.75f, 0.5f}, {1.5f, 1.5f, 1.5f},
-                                ToColor(DemoColors::kBlue));
+    GameObject& blueBox =
+        Shape(world, "Blue Box", PrimitiveType::Cube, {3.0f, 0.75f, 0.5f}, {1.5f, 1.5f, 1.5f}, ToColor(DemoColors::kBlue));
     blueBox.AddComponent<Spinner>();
     Shape(world, "Yellow Ball", PrimitiveType::Sphere, {-1.2f, 0.6f, -2.5f}, {1.2f, 1.2f, 1.2f},
           ToColor(DemoColors::kYellow));

@@ -38,8 +38,7 @@ void ProjectServices::InstallBindings(DI::Container& container) {
     container.Bind<IDeviceFacts>().FromInstance(m_deviceFacts);
     container.Bind<IUrlOpener>().FromInstance(*m_urlOpener);
     container.Bind<PreferenceStore>().FromInstance(m_store);
-    if (World* world = container.GetWorld())
-        container.Bind<DebugCommands>().FromInstance(world->Module<DebugCommands>());
+    if (World* world = container.GetWorld()) container.Bind<DebugCommands>().FromInstance(world->Module<DebugCommands>());
 }
 
 DI::Container& InstallProjectContext(World& world, ProjectServices& services, const ProjectInstallers& addInstallers) {

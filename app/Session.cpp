@@ -1,5 +1,8 @@
 #include "app/Session.h"
 
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/Validation.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,12 +18,11 @@
 
 #include "app/DemoScene.h"
 #include "app/ProjectServices.h"
-#include "engine/content/ContentLibrary.h"
-#include "engine/content/SceneManager.h"
-#include "engine/content/Validation.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/QuitSignals.h"
@@ -255,9 +257,8 @@ struct Session {
             if (!commands.Has(name)) {
                 std::string known;
                 for (const std::string& n : commands.Names()) known += (known.empty() ? "" : ", ") + n;
-                err << "velkor: --command " << name
-                    << ": there is no debug command of that name (there are: " << (known.empty() ? "none" : known)
-                    << ")\n";
+                err << "velkor: --command " << name << ": there is no debug command of that name (there are: "
+                    << (known.empty() ? "none" : known) << ")\n";
                 return false;
             }
         for (const std::string& name : names) {
@@ -394,7 +395,8 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     const nlohmann::json extra{{"window", window->Description()}};
     if (!session->Prepare(options, "play", extra, true, err)) return kExitBadInput;
-    window->SetOverlaySeams({[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
+    window->SetOverlaySeams(
+        {[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
     World& world = session->world;
     if (options.camera.size() == 5) PlaceViewpoint(world, options.camera);
 

@@ -24,10 +24,7 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
     command.add_option("--seed", options.seed, "Seed of the world's random numbers")->capture_default_str();
     command.add_flag("--phone", options.phone, "Run as on a phone (not inside the editor; the mouse acts as a finger)");
     const std::map<std::string, int> controllers{{"Mobile", 0}, {"KeyboardMouse", 1}, {"Joystick", 2}};
-    command
-        .add_option(
-            "--controller", options.controller,
-            "The player's input inside the editor: Mobile, KeyboardMouse or Joystick (default: the settings' choice)")
+    command.add_option("--controller", options.controller, "The player's input inside the editor: Mobile, KeyboardMouse or Joystick (default: the settings' choice)")
         ->transform(CLI::CheckedTransformer(controllers));
 }
 
@@ -42,8 +39,7 @@ bool ChooseProjectInstallers(CommonOptions& options) {
     options.projectInstallers = [controller = options.controller](Engine::DI::ProjectContext& context) {
         Velkor::InstallGameProject(context);
         if (controller)
-            Velkor::Installers::OverrideControllerType(
-                context, static_cast<Velkor::Installers::PlayerSettings::ControlType>(*controller));
+            Velkor::Installers::OverrideControllerType(context, static_cast<Velkor::Installers::PlayerSettings::ControlType>(*controller));
     };
     return true;
 }

@@ -65,7 +65,6 @@ std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& setting
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     // Anti-aliasing first; a context that cannot have it is asked again without.
     for (const int samples : {settings.msaaSamples, 0}) {
-        if (samples == 0 && settings.msaaSamples <= 1 && impl.window) break;
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
         impl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
