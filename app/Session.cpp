@@ -416,7 +416,8 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             return kExitBadInput;
         }
         out << "Wrote " << options.screenshot << " (" << window->Capture().width << "x" << window->Capture().height
-            << ", frame " << world.GetTime().FrameCount() << ", " << window->Description() << ")\n";
+            << ", frame " << world.GetTime().FrameCount() << ", " << window->Description() << ", "
+            << window->LastFrameStats().drawCalls << " draw calls)\n";
         return kExitOk;
     }
 
