@@ -31,6 +31,9 @@ struct CommonOptions {
     /// (a `PlayerSettings::ControlType` number); inside the editor only.
     std::optional<int> controller;
     std::uint64_t seed = 1;  ///< --seed N
+    /// --strict: an error logged anywhere in the run (a caught callback error, a failed load)
+    /// ends it with kExitLoggedErrors, after the save points ran.
+    bool strict = false;
     ProjectInstallers projectInstallers;  ///< the game's project installers
 };
 
