@@ -8,6 +8,7 @@
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/internal/Builders.h"
+#include "engine/content/internal/Places.h"
 #include "engine/core/Transform.h"
 
 namespace Engine::ContentInternal {
@@ -331,6 +332,7 @@ void Reader::Absorb(const std::vector<ContentError>& more) {
 }
 
 bool Reader::ReadValue(const FieldType& type, void* value, const Json& json, const FieldOptions& options) {
+    if (PlaceRecorder* places = PlaceRecorder::Active()) places->Record(value, file, m_pointer);
     switch (type.Kind()) {
         case FieldKind::Bool:
             if (!json.is_boolean()) return FailExpected(type.Expected(), json);
