@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/Validation.h"
 
@@ -115,7 +116,8 @@ struct Session {
             err << "velkor: " << store.Error() << "\n";
             return false;
         }
-        services = std::make_unique<ProjectServices>(std::move(store).Value(), !options.phone, windowed);
+        services =
+            std::make_unique<ProjectServices>(std::move(store).Value(), !options.phone, windowed, options.memory.value_or(0));
 
         Trace& trace = world.Module<Trace>();
         if (!options.trace.empty()) {
@@ -131,8 +133,13 @@ struct Session {
                              {"insideEditor", !options.phone},
                              {"screen", {world.Module<Screen>().Width(), world.Module<Screen>().Height()}},
                              {"store", services->Store().Path().string()}};
+        const bool audio = options.audio.value_or(std::string_view(mode) == "play");
+        start["audio"] = audio ? "on" : "off";
+        if (options.memory) start["memory"] = *options.memory;
         start.update(extra);
         trace.Write("run.start", start);
+        // A device that cannot open only warns: sounds keep their timing without one.
+        if (audio) world.Module<Audio>().Open();
 
         // The game's project installers read their template and assets from the content.
         world.Module<ContentLibrary>().SetRoot(ContentDir(options));

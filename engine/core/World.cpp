@@ -390,9 +390,11 @@ void World::Step(float deltaSeconds) {
     RunHooks(FrameSlot::Tick);
     RunHooks(FrameSlot::Routines);
     RunHooks(FrameSlot::Animation);
+    RunHooks(FrameSlot::Timelines);
     RunHooks(FrameSlot::Tweens);
     ForEachBehaviour("LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
     RunHooks(FrameSlot::LateTick);
+    RunHooks(FrameSlot::Audio);
     RunHooks(FrameSlot::Render);
     ProcessDestroyQueue();
     RunHooks(FrameSlot::EndOfFrame);
