@@ -11,13 +11,16 @@ namespace Engine::Internal::Shaders {
     "    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));\n" \
     "}\n"
 
-const char* const kLitVertex = R"(#version 330 core
+// The instance's model matrix, column by column (see InstanceData).
+#define VELKOR_INSTANCE_MODEL                 \
+    "layout(location = 2) in vec4 aModel0;\n" \
+    "layout(location = 3) in vec4 aModel1;\n" \
+    "layout(location = 4) in vec4 aModel2;\n" \
+    "layout(location = 5) in vec4 aModel3;\n"
+
+const char* const kLitVertex = "#version 330 core\n" VELKOR_INSTANCE_MODEL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
 uniform mat4 uViewProjection;
 out vec3 vWorld;
@@ -139,12 +142,8 @@ void main() {
 }
 )";
 
-const char* const kDepthVertex = R"(#version 330 core
+const char* const kDepthVertex = "#version 330 core\n" VELKOR_INSTANCE_MODEL R"(
 layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec4 aModel0;
-layout(location = 3) in vec4 aModel1;
-layout(location = 4) in vec4 aModel2;
-layout(location = 5) in vec4 aModel3;
 uniform mat4 uWorldToShadow;
 void main() {
     gl_Position = uWorldToShadow * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
@@ -211,5 +210,6 @@ void main() {
 )";
 
 #undef VELKOR_COLOR_SPACE
+#undef VELKOR_INSTANCE_MODEL
 
 }  // namespace Engine::Internal::Shaders
