@@ -136,6 +136,29 @@ TEST_F(RenderScene, ABoxOnAPlaneShowsItsShadowTheGridTheSkyAndTheFog) {
         << "near end (" << nearEnd.DistanceTo(fogColor) << ")";
 }
 
+TEST_F(RenderScene, APointLightLightsThePlaneWithinItsRangeOnly) {
+    settings->FogStart = settings->FogEnd = 500.0f;
+    settings->AmbientSkyColor = settings->AmbientGroundColor = Color::Black();
+    Box("plane", {0, -0.5f, 10}, {40, 1, 40}, {0.8f, 0.8f, 0.8f, 1})
+        .GetComponent<MeshRenderer>()
+        ->SharedMaterial()
+        ->GridStrength = 0.0f;
+    GameObject& lamp = world.CreateObject("lamp");
+    lamp.GetTransform().SetPosition({-2, 1, 8});
+    Light& light = lamp.AddComponent<Light>();
+    light.Type = LightType::Point;
+    light.Range = 3.0f;
+    light.Intensity = 2.0f;
+    const Image& image = Render();
+    EXPECT_EQ(window->LastFrameStats().pointLights, 1);
+    const Rgb under = At(image, Vector3(-2, 0, 8));
+    const Rgb edge = At(image, Vector3(-2 + 2.5f, 0, 8));
+    const Rgb beyond = At(image, Vector3(-2 + 3.5f, 0, 8));
+    EXPECT_GT(under.Brightness(), edge.Brightness() + 60) << "expected the light to fade with distance";
+    EXPECT_GT(edge.Brightness(), beyond.Brightness()) << "expected light still within the range";
+    EXPECT_LT(beyond.Brightness(), 6) << "expected no light beyond the range (" << beyond.Brightness() << ")";
+}
+
 TEST_F(RenderScene, AThousandBoxesOfOneMaterialAreOneDrawAndWhatIsBehindTheCameraIsNotDrawn) {
     settings->ShadowDistance = 0.0f;  // the camera's view only
     auto stone = std::make_shared<Material>("Stone", Color{0.5f, 0.5f, 0.5f, 1});
