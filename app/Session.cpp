@@ -429,8 +429,10 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         session.reset();
         return RunHeadless(fallback, out, err);
     }
-    const nlohmann::json extra{{"window", window->Description()}};
-    if (!session->Prepare(options, "play", extra, true, err)) return kExitBadInput;
+    const nlohmann::json extra{{"window", window->Description()},
+                               {"script", options.script.empty() ? nlohmann::json() : nlohmann::json(options.script)}};
+    if (!session->Prepare(options, "play", extra, true, err) || !session->LoadScript(options.script, err))
+        return kExitBadInput;
     window->SetOverlaySeams(
         {[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
     World& world = session->world;
