@@ -32,6 +32,7 @@
 #include "engine/scenes/LayerNames.h"
 #include "engine/scenes/SceneWiring.h"
 #include "engine/services/DebugCommands.h"
+#include "engine/ui/UISystem.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "engine/visual/Camera.h"
@@ -165,6 +166,9 @@ struct Session {
             return false;
         }
         world.Module<Input>().SetAxes(std::move(*axes));
+        // A phone's mouse is its finger; the UI is there from the start, so "DumpUI" always is.
+        world.Module<Input>().SetMouseActsAsFinger(options.phone);
+        world.Module<UISystem>();
         return StartScene(options, err);
     }
 
