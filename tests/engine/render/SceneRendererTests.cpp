@@ -55,26 +55,26 @@ struct RenderScene : ::testing::Test {
         return go;
     }
 
-    const Image& Render() {
+    const PixelImage& Render() {
         window->RequestCapture();
         world.Step(1.0f / 60.0f);
         return window->Capture();
     }
 
     /// The pixel a world point shows at (screen y is up, image rows go down).
-    static Rgb At(const Image& image, int x, int y) {
+    static Rgb At(const PixelImage& image, int x, int y) {
         x = std::clamp(x, 0, image.width - 1);
         y = std::clamp(y, 0, image.height - 1);
         const std::uint8_t* p =
             image.rgba.data() + 4 * (static_cast<std::size_t>(image.height - 1 - y) * image.width + x);
         return {p[0], p[1], p[2]};
     }
-    Rgb At(const Image& image, const Vector3& point) const {
+    Rgb At(const PixelImage& image, const Vector3& point) const {
         const Vector3 s = camera->WorldToScreenPoint(point);
         return At(image, static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)));
     }
     /// The darkest pixel within one pixel of where the point shows (a grid line is that narrow).
-    Rgb DarkestNear(const Image& image, const Vector3& point) const {
+    Rgb DarkestNear(const PixelImage& image, const Vector3& point) const {
         const Vector3 s = camera->WorldToScreenPoint(point);
         Rgb darkest{255, 255, 255};
         for (int dy = -1; dy <= 1; ++dy)
@@ -97,7 +97,7 @@ TEST_F(RenderScene, ABoxOnAPlaneShowsItsShadowTheGridTheSkyAndTheFog) {
     GameObject& plane = Box("plane", {0, -0.5f, 100}, {40, 1, 220}, {0.6f, 0.6f, 0.6f, 1});
     plane.GetComponent<MeshRenderer>()->SharedMaterial()->GridStrength = 0.6f;
     Box("pillar", {0, 1.5f, 6}, {1, 3, 1}, {0.8f, 0.3f, 0.2f, 1});
-    const Image& image = Render();
+    const PixelImage& image = Render();
     ASSERT_EQ(image.width, kWidth);
 
     // Off the grid lines (at x and z a quarter of a metre plus an eighth).
@@ -149,7 +149,7 @@ TEST_F(RenderScene, APointLightLightsThePlaneWithinItsRangeOnly) {
     light.Type = LightType::Point;
     light.Range = 3.0f;
     light.Intensity = 2.0f;
-    const Image& image = Render();
+    const PixelImage& image = Render();
     EXPECT_EQ(window->LastFrameStats().pointLights, 1);
     const Rgb under = At(image, Vector3(-2, 0, 8));
     const Rgb edge = At(image, Vector3(-2 + 2.5f, 0, 8));
