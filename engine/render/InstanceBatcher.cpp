@@ -23,14 +23,6 @@ GroupKey KeyOf(PrimitiveType mesh, const Material& material) {
     return {mesh, material.GridStrength, material.GridScale, material.GridColor};
 }
 
-// The box of the local box under `m`, as Renderer::WorldBounds has it, from a matrix already made.
-Bounds Transformed(const Bounds& local, const glm::mat4& m) {
-    Vector3 extents(0.0f);
-    for (int axis = 0; axis < 3; ++axis)
-        for (int k = 0; k < 3; ++k) extents[axis] += std::abs(m[k][axis]) * local.extents[k];
-    return {Vector3(m * glm::vec4(local.center, 1.0f)), extents};
-}
-
 }  // namespace
 
 InstanceBatcher::InstanceBatcher() {
@@ -76,7 +68,7 @@ void InstanceBatcher::Build(const std::vector<Renderer*>& renderers, const std::
         const MeshRenderer* mesh = renderer->AsMeshRenderer();
         if (!mesh) continue;
         const glm::mat4 model = renderer->GetTransform().LocalToWorld();
-        const Bounds bounds = Transformed(mesh->LocalBounds(), model);
+        const Bounds bounds = TransformBounds(mesh->LocalBounds(), model);
         const bool seen = Camera::TestPlanesAABB(view, bounds);
         const bool casts = shadowVolume && renderer->castShadows && Camera::TestPlanesAABB(*shadowVolume, bounds);
         if (!seen && !casts) continue;

@@ -71,10 +71,12 @@ public:
     bool IsVisible(const Bounds& bounds) const;
     /// Inline: the renderer calls it for every renderer of every frame.
     static bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds) {
+        const Vector3 &c = bounds.center, &e = bounds.extents;
         for (const Plane& plane : planes) {
             // The corner farthest along the normal: if even that is outside, the whole box is.
-            const float reach = glm::dot(glm::abs(plane.normal), bounds.extents);
-            if (plane.SignedDistance(bounds.center) + reach < 0.0f) return false;
+            const Vector3& n = plane.normal;
+            const float reach = std::abs(n.x) * e.x + std::abs(n.y) * e.y + std::abs(n.z) * e.z;
+            if (n.x * c.x + n.y * c.y + n.z * c.z + plane.distance + reach < 0.0f) return false;
         }
         return true;
     }

@@ -42,9 +42,11 @@ public:
 
     explicit Material(std::string name = "Default", Color baseColor = Color::White());
     const std::string& Name() const { return m_name; }
-    void SetColor(std::string_view name, const Color& color) { m_properties.SetColor(name, color); }
+    void SetColor(std::string_view name, const Color& color);
     /// White when `name` was never set.
     Color GetColor(std::string_view name) const;
+    /// "_BaseColor", without a lookup by name (the renderer asks for it every frame).
+    const Color& BaseColor() const { return m_baseColor; }
 
     /// How strongly the grid lines show, [0, 1] (0: no grid).
     float GridStrength = 0.35f;
@@ -61,6 +63,7 @@ public:
 private:
     std::string m_name;
     ColorProperties m_properties;
+    Color m_baseColor = Color::White();
 };
 
 /// Per-renderer overrides of material properties.
