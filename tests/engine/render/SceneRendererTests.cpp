@@ -96,7 +96,7 @@ TEST_F(RenderScene, ABoxOnAPlaneShowsItsShadowTheGridTheSkyAndTheFog) {
     settings->FogEnd = 150.0f;
     GameObject& plane = Box("plane", {0, -0.5f, 100}, {40, 1, 220}, {0.6f, 0.6f, 0.6f, 1});
     plane.GetComponent<MeshRenderer>()->SharedMaterial()->GridStrength = 0.6f;
-    Box("pillar", {0, 1.5f, 6}, {1, 3, 1}, {0.8f, 0.3f, 0.2f, 1});
+    Box("pillar", {0, 1.5f, 6}, {0.2f, 3, 1}, {0.8f, 0.3f, 0.2f, 1});  // thin: a floating shadow would show
     const PixelImage& image = Render();
     ASSERT_EQ(image.width, kWidth);
 
@@ -106,6 +106,20 @@ TEST_F(RenderScene, ABoxOnAPlaneShowsItsShadowTheGridTheSkyAndTheFog) {
     EXPECT_LT(shadowed.Brightness() + 90, lit.Brightness())
         << "expected the plane in the pillar's shadow (" << shadowed.Brightness()
         << ") clearly darker than the lit plane beside it (" << lit.Brightness() << ")";
+
+    // The shadow starts at the pillar's foot (it does not float off it), and the lit plane is
+    // even (no acne: the plane does not shadow itself).
+    const Rgb foot = At(image, Vector3(0.22f, 0, 5.875f));
+
+    EXPECT_LT(std::abs(foot.Brightness() - shadowed.Brightness()), 30)
+        << "expected the plane 12 cm from the pillar's foot (" << foot.Brightness() << ") as dark as its shadow ("
+        << shadowed.Brightness() << ")";
+    int darkest = 765, brightest = 0;
+    for (float x : {-1.625f, -2.375f, -2.625f, -3.375f, -3.625f}) {
+        darkest = std::min(darkest, At(image, Vector3(x, 0, 5.875f)).Brightness());
+        brightest = std::max(brightest, At(image, Vector3(x, 0, 5.875f)).Brightness());
+    }
+    EXPECT_LT(brightest - darkest, 15) << "expected the lit plane even, from " << darkest << " to " << brightest;
 
     // Along the plane, every metre line is darker than the middle of the quarters either side.
     for (int z = 3; z <= 5; ++z) {
