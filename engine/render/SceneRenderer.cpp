@@ -113,6 +113,12 @@ bool SceneRenderer::Init(std::string& error) {
         at("uGridColor"),      at("uShadowMap"),      at("uCascadeCount"),  at("uCascade"),       at("uCascadeFar"),
         at("uCascadeTexel"),   at("uShadowTexel"),    at("uTintCascades")};
 
+    auto sky = [this](const char* name) { return glGetUniformLocation(m_skyProgram, name); };
+    m_sky = {sky("uInverseViewProjection"), sky("uCameraPosition"), sky("uZenith"), sky("uHorizon"),
+             sky("uSunDirection"),          sky("uSunColor")};
+    m_depthWorldToShadow = glGetUniformLocation(m_depthProgram, "uWorldToShadow");
+    m_particleViewProjection = glGetUniformLocation(m_particleProgram, "uViewProjection");
+
     glGenBuffers(1, &m_sceneInstances.vbo);
     glGenBuffers(1, &m_casterInstances.vbo);
     for (int type = 0; type < static_cast<int>(m_meshes.size()); ++type) {
@@ -206,14 +212,14 @@ void SceneRenderer::Upload(InstanceBuffer& buffer, bool casters) {
     }
 }
 
-void SceneRenderer::DrawGroups(bool casters, int gridAt) {
+void SceneRenderer::DrawGroups(bool casters) {
     const unsigned vbo = casters ? m_casterInstances.vbo : m_sceneInstances.vbo;
     const std::span<const InstanceGroup> groups = m_batcher.Groups();
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const InstanceGroup& group = groups[g];
         const std::size_t count = casters ? group.casters.size() : group.instances.size();
         if (count == 0) continue;
-        if (gridAt >= 0) {
+        if (!casters) {
             glUniform1f(m_lit.gridStrength, group.key.gridStrength);
             glUniform1f(m_lit.gridScale, group.key.gridScale);
             glUniform3f(m_lit.gridColor, group.key.gridColor.r, group.key.gridColor.g, group.key.gridColor.b);
@@ -241,13 +247,12 @@ void SceneRenderer::DrawShadows(const CascadeSet& cascades) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(m_depthProgram);
-    const GLint worldToShadow = glGetUniformLocation(m_depthProgram, "uWorldToShadow");
     for (int i = 0; i < cascades.count; ++i) {
         glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, m_shadowMap, 0, i);
         glClear(GL_DEPTH_BUFFER_BIT);
-        glUniformMatrix4fv(worldToShadow, 1, GL_FALSE,
+        glUniformMatrix4fv(m_depthWorldToShadow, 1, GL_FALSE,
                            &cascades.cascades[static_cast<std::size_t>(i)].worldToShadow[0][0]);
-        DrawGroups(true, -1);
+        DrawGroups(true);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     m_stats.cascades = cascades.count;
@@ -258,12 +263,12 @@ void SceneRenderer::DrawSky(const Camera& camera, const glm::mat4& viewProjectio
     const glm::mat4 inverse = glm::inverse(viewProjection);
     const Vector3 eye = camera.GetTransform().Position();
     glUseProgram(m_skyProgram);
-    glUniformMatrix4fv(glGetUniformLocation(m_skyProgram, "uInverseViewProjection"), 1, GL_FALSE, &inverse[0][0]);
-    Uniform(glGetUniformLocation(m_skyProgram, "uCameraPosition"), eye);
-    Uniform(glGetUniformLocation(m_skyProgram, "uZenith"), Linear(settings.SkyZenithColor));
-    Uniform(glGetUniformLocation(m_skyProgram, "uHorizon"), Linear(settings.SkyHorizonColor));
-    Uniform(glGetUniformLocation(m_skyProgram, "uSunDirection"), sunDirection);
-    Uniform(glGetUniformLocation(m_skyProgram, "uSunColor"), sunColor);
+    glUniformMatrix4fv(m_sky.inverseViewProjection, 1, GL_FALSE, &inverse[0][0]);
+    Uniform(m_sky.cameraPosition, eye);
+    Uniform(m_sky.zenith, Linear(settings.SkyZenithColor));
+    Uniform(m_sky.horizon, Linear(settings.SkyHorizonColor));
+    Uniform(m_sky.sunDirection, sunDirection);
+    Uniform(m_sky.sunColor, sunColor);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glBindVertexArray(m_emptyVao);
@@ -417,7 +422,7 @@ void SceneRenderer::Draw(World& world, int width, int height, const RenderDebugV
     glUniformMatrix4fv(m_lit.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
     SetLightUniforms(world, *camera, settings, sunDirection, sunColor, cascades, debug);
     if (debug.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    DrawGroups(false, m_lit.gridStrength);
+    DrawGroups(false);
     if (debug.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
     DrawParticles(world, viewProjection, eye.Right(), eye.Up());
@@ -444,7 +449,7 @@ void SceneRenderer::DrawParticles(World& world, const glm::mat4& viewProjection,
     }
     if (m_particleVertices.empty()) return;
     glUseProgram(m_particleProgram);
-    glUniformMatrix4fv(glGetUniformLocation(m_particleProgram, "uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+    glUniformMatrix4fv(m_particleViewProjection, 1, GL_FALSE, &viewProjection[0][0]);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

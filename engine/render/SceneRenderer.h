@@ -52,6 +52,9 @@ private:
         int pointCount, pointPosition, pointColor, pointRange, fogColor, fog, gridStrength, gridScale, gridColor;
         int shadowMap, cascadeCount, cascade, cascadeFar, cascadeTexel, shadowTexel, tintCascades;
     };
+    struct SkyUniforms {
+        int inverseViewProjection, cameraPosition, zenith, horizon, sunDirection, sunColor;
+    };
     struct InstanceBuffer {
         unsigned vbo = 0;
         std::size_t capacity = 0;  // instances
@@ -63,7 +66,8 @@ private:
     void SetLightUniforms(World& world, const Camera& camera, const RenderSettings& settings,
                           const Vector3& sunDirection, const Vector3& sunColor, const CascadeSet& cascades,
                           const RenderDebugViews& debug);
-    void DrawGroups(bool casters, int worldToShadowAt);
+    /// The scene pass (grid uniforms set per list) or the shadow pass (casters, depth only).
+    void DrawGroups(bool casters);
     void Upload(InstanceBuffer& buffer, bool casters);
     void BindInstances(unsigned vbo, std::size_t firstInstance);
     void EnsureShadowMap(int layers);
@@ -74,6 +78,9 @@ private:
     unsigned m_skyProgram = 0;
     unsigned m_particleProgram = 0;
     LitUniforms m_lit{};
+    SkyUniforms m_sky{};
+    int m_depthWorldToShadow = -1;
+    int m_particleViewProjection = -1;
     std::array<GpuMesh, 6> m_meshes{};
     unsigned m_emptyVao = 0;
     unsigned m_particleVao = 0, m_particleVbo = 0;
