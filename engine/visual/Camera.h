@@ -45,7 +45,8 @@ public:
     /// Width over height of the pixel rectangle.
     float Aspect() const;
 
-    /// The colour the renderer clears to before drawing.
+    /// The colour the renderer clears to before drawing; it shows where no sky is drawn (render
+    /// settings with `Sky` off).
     Color BackgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
 
     /// World to view space (rotation and position of the transform; scale ignored).
