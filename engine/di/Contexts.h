@@ -177,18 +177,21 @@ GameObject& InstantiatePooled(Container& home, const GameObject& original, const
 }
 
 /// A pool creator (see `BindingBuilder::FromPool`): each object is a new copy of the template that
-/// `chooseTemplate` returns (asked once per object), inactive, under the root object `groupName`
-/// of the container's home scene (made when missing; empty: a root itself). When the copy's root
-/// has an object context, its container (a child of the pool's) is configured by its installers
-/// and then by `install`, and the pooled object is the `T` that container resolves; otherwise it
-/// is the `T` on the root.
+/// `chooseTemplate` returns (asked once per object), inactive, named "<template name> <n>" (n from
+/// 1 per pool), under the root object `groupName` of the container's home scene (made when
+/// missing; empty: a root itself). When the copy's root has an object context, its container (a
+/// child of the pool's) is configured by its installers and then by `install`, and the pooled
+/// object is the `T` that container resolves; otherwise it is the `T` on the root.
 template <class T>
 std::function<T&(Container&)> PooledObjectsFromTemplate(std::function<const GameObject&()> chooseTemplate,
                                                         std::string groupName,
                                                         std::function<void(Container&)> install = {}) {
-    return [chooseTemplate = std::move(chooseTemplate), groupName = std::move(groupName),
-            install = std::move(install)](Container& home) -> T& {
-        GameObject& root = Internal::InstantiatePooled(home, chooseTemplate(), groupName, install);
+    // Each pool runs its own copy of this creator, so the count is per pool.
+    return [chooseTemplate = std::move(chooseTemplate), groupName = std::move(groupName), install = std::move(install),
+            made = 0](Container& home) mutable -> T& {
+        const GameObject& original = chooseTemplate();
+        GameObject& root = Internal::InstantiatePooled(home, original, groupName, install);
+        root.SetName(original.Name() + " " + std::to_string(++made));
         if (const ObjectContext* context = root.GetComponent<ObjectContext>(); context && context->GetContainer())
             return context->GetContainer()->Resolve<T>();
         if (T* found = root.GetComponent<T>()) return *found;
