@@ -62,6 +62,8 @@ public:
     /// that of the path handed over, kept after the agent has arrived.
     NavMeshPath Path() const;
     bool HasPath() const { return m_corridorCount > 0; }
+    /// The status of the path it follows (as `Path().Status()`, without building its corners).
+    NavMeshPathStatus PathStatus() const { return HasPath() ? m_status : NavMeshPathStatus::Invalid; }
     /// Metres along the rest of the path; 0 without a path.
     float RemainingDistance() const;
     /// Where the path ends (its last corner); the agent's position without a path.
