@@ -103,6 +103,8 @@ struct InstantiateOptions {
     /// Run on the container of the copy root's object context after its own installers (a
     /// pool's per-object installer). The root must carry an `ObjectContext` then.
     std::function<void(Container&)> install;
+    /// The copy root's name, given before it is wired (empty: the original's).
+    std::string name;
 };
 
 /// The world module that owns the project container and runs the contexts:
@@ -149,6 +151,7 @@ private:
         Container* container;
         bool inactive;
         std::function<void(Container&)> install;
+        std::string name;
         bool used;
     };
 
@@ -173,7 +176,7 @@ private:
 
 namespace Internal {
 GameObject& InstantiatePooled(Container& home, const GameObject& original, const std::string& groupName,
-                              const std::function<void(Container&)>& install);
+                              const std::function<void(Container&)>& install, std::string name);
 }
 
 /// A pool creator (see `BindingBuilder::FromPool`): each object is a new copy of the template that
@@ -190,8 +193,8 @@ std::function<T&(Container&)> PooledObjectsFromTemplate(std::function<const Game
     return [chooseTemplate = std::move(chooseTemplate), groupName = std::move(groupName), install = std::move(install),
             made = 0](Container& home) mutable -> T& {
         const GameObject& original = chooseTemplate();
-        GameObject& root = Internal::InstantiatePooled(home, original, groupName, install);
-        root.SetName(original.Name() + " " + std::to_string(++made));
+        GameObject& root =
+            Internal::InstantiatePooled(home, original, groupName, install, original.Name() + " " + std::to_string(++made));
         if (const ObjectContext* context = root.GetComponent<ObjectContext>(); context && context->GetContainer())
             return context->GetContainer()->Resolve<T>();
         if (T* found = root.GetComponent<T>()) return *found;
