@@ -2,6 +2,8 @@
 
 namespace Velkor::CombatSystem {
 namespace {
-const auto kRegistered = Engine::RegisterType<CombatAnimationObserver>();
+const auto kRegistered = Engine::RegisterType<CombatAnimationObserver>()
+                             .Method("HitAttack", &CombatAnimationObserver::HitAttack)
+                             .Method("EndAttack", &CombatAnimationObserver::EndAttack);
 }  // namespace
 }  // namespace Velkor::CombatSystem

@@ -1,5 +1,6 @@
 #include "game/core/ZombieInstaller.h"
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/navigation/NavMeshAgent.h"
@@ -21,6 +22,7 @@ void ZombieInstaller::InstallBindings(Engine::DI::Container& c) {
     c.Bind<EntitySystem::Zombie>().FromComponentOn(*root).AsPerRequest().WithInterfaces();
     c.Bind<EntitySystem::Entity>().FromResolve<EntitySystem::Zombie>().AsPerRequest();
     c.Bind<Engine::NavMeshAgent>().FromComponentOn(*root);
+    c.Bind<Engine::Animator>().FromHierarchy();
     c.Bind<CombatSystem::CombatAnimationObserver>().FromHierarchy();
     c.Bind<VitalSystem::Health>().FromNew();
     c.Bind<EntitySystem::ZombieAI>().FromNew().WithInterfaces();

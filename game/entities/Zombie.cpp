@@ -23,12 +23,13 @@ const auto kRegistered = Engine::RegisterType<Zombie>()
 std::unique_ptr<Engine::Component> Zombie::Clone() const { return Engine::CloneByReflection(*this); }
 
 void Zombie::Construct(ZombieAI& ai, ZombieCombat& combat, Engine::Transform& head, Engine::NavMeshAgent& agent,
-                       const Installers::ZombieSettings& settings) {
+                       const Installers::ZombieSettings& settings, Engine::Animator& animator) {
     _ai = &ai;
     _combat = &combat;
     _head = Engine::Ref<Engine::Transform>(&head);
     _agent = Engine::Ref<Engine::NavMeshAgent>(&agent);
     _settings = &settings;
+    _animator = Engine::Ref<Engine::Animator>(&animator);
 }
 
 void Zombie::Initialize() {
@@ -112,7 +113,9 @@ void Zombie::Death(Entity* /*entity*/) {
 
 bool Zombie::BodyIsHome() const {
     const Engine::Transform* body = GetTransform().Find(BodyName);
-    return body && body->Parent() == &GetTransform();
+    const Engine::Animator* animator = _animator.Get();
+    return body && body->Parent() == &GetTransform() && animator &&
+           (&animator->GetTransform() == body || animator->GetTransform().IsChildOf(*body));
 }
 
 bool Zombie::TakeBodyBack(Engine::GameObject& body) {
@@ -130,6 +133,7 @@ bool Zombie::TakeBodyBack(Engine::GameObject& body) {
     body.GetComponentsInChildren(segments, true);
     for (CombatSystem::BodySegment* segment : segments)
         if (auto* collider = segment->GetGameObject().GetComponent<Engine::Collider>()) collider->SetIsTrigger(true);
+    if (Engine::Animator* animator = _animator.Get()) animator->SetEnabled(true);
     body.SetActive(true);
     Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
     if (trace.IsRecording()) trace.Write("zombie.body", {{"zombie", GetGameObject().Name()}});

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Transform.h"
 #include "engine/di/Injection.h"
 #include "engine/di/Lifecycle.h"
@@ -34,9 +35,9 @@ public:
     std::unique_ptr<Engine::Component> Clone() const override;
 
     void Construct(ZombieAI& ai, ZombieCombat& combat, Engine::Transform& head, Engine::NavMeshAgent& agent,
-                   const Installers::ZombieSettings& settings);
+                   const Installers::ZombieSettings& settings, Engine::Animator& animator);
     static inline const Engine::DI::Injectable<Zombie> Injection{
-        Entity::Injection, &Zombie::Construct, {"", "", "ZombieHead", "", ""}};
+        Entity::Injection, &Zombie::Construct, {"", "", "ZombieHead", "", "", ""}};
 
     ZombieAI& AI() const { return *_ai; }
     ZombieCombat& Combat() const { return *_combat; }
@@ -60,7 +61,7 @@ public:
     void EnableAlwaysView() { _ai->EnableAlwaysView(); }
     void DisableAlwaysView() { _ai->DisableAlwaysView(); }
 
-    /// Its body is under it (not with a death effect).
+    /// Its body is under it (not with a death effect), with its animator.
     bool BodyIsHome() const;
     /// The end of a death effect with its body: taken back, at the pose noted at `Initialize`, if
     /// this zombie waits in its pool; false (keep it) otherwise.
@@ -80,6 +81,7 @@ private:
     Engine::Ref<Engine::Transform> _head;
     Engine::Ref<Engine::NavMeshAgent> _agent;
     const Installers::ZombieSettings* _settings = nullptr;
+    Engine::Ref<Engine::Animator> _animator;
     Installers::ZombiePool* _pool = nullptr;
     // The listener, checked through its component while it is one (a spawner may go first).
     IZombieLiveListener* _zombieLiveListener = nullptr;

@@ -4,20 +4,24 @@
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/trace/Trace.h"
+#include "game/entities/AnimatorParameters.h"
 #include "game/stats/Stat.h"
 #include "game/vitals/Health.h"
 
 namespace Velkor::EntitySystem {
 
 std::int32_t ZombieAI::_nextId = 0;
+const std::uint32_t ZombieAI::Move = Engine::Animator::ParameterId("Move");
 
 void ZombieAI::Construct(Player& player, Engine::Transform& head, Engine::NavMeshAgent& agent,
-                         const Installers::ZombieSettings& settings, ZombieCombat& combat) {
+                         const Installers::ZombieSettings& settings, ZombieCombat& combat, Engine::Animator& animator) {
+    RequireParameters(animator, "ZombieAI", {{"Move", Engine::AnimatorParameterType::Bool}});
     _player = &player;
     _head = Engine::Ref<Engine::Transform>(&head);
     _agent = Engine::Ref<Engine::NavMeshAgent>(&agent);
     _settings = &settings;
     _combat = &combat;
+    _animator = Engine::Ref<Engine::Animator>(&animator);
 }
 
 void ZombieAI::Initialize() {
@@ -34,7 +38,10 @@ void ZombieAI::Tick() {
     const Engine::Transform* head = _head.Get();
     const Engine::Transform* playerHead = _player->Head();
     if (!agent || !head || !playerHead) return;
-    // The animator's "Move" follows the agent's velocity here once the animator drives the body.
+    if (Engine::Animator* animator = _animator.Get()) {
+        const Engine::Vector3 v = agent->Velocity();
+        animator->SetBool(Move, !StatsSystem::Stat::Approximately(glm::dot(v, v), 0.0f));
+    }
 
     if (Timer > 0.0f) {
         Timer -= agent->GetWorld().GetTime().DeltaTime();

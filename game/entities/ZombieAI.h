@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Transform.h"
 #include "engine/di/Injection.h"
 #include "engine/di/Lifecycle.h"
@@ -16,10 +17,14 @@ namespace Velkor::EntitySystem {
 
 class ZombieAI final : public Engine::DI::IInitializable, public Engine::DI::ITickable {
 public:
+    /// The animation bool "Move".
+    static const std::uint32_t Move;
+
+    /// The animator must have "Move" (InvalidOperation otherwise).
     void Construct(Player& player, Engine::Transform& head, Engine::NavMeshAgent& agent,
-                   const Installers::ZombieSettings& settings, ZombieCombat& combat);
+                   const Installers::ZombieSettings& settings, ZombieCombat& combat, Engine::Animator& animator);
     static inline const Engine::DI::Injectable<ZombieAI> Injection{&ZombieAI::Construct,
-                                                                   {"", "ZombieHead", "", "", ""}};
+                                                                   {"", "ZombieHead", "", "", "", ""}};
 
     /// At container build and at every spawn: no remembered path, no rest, a new number.
     void Initialize() override;
@@ -52,6 +57,7 @@ private:
     Engine::Ref<Engine::NavMeshAgent> _agent;
     const Installers::ZombieSettings* _settings = nullptr;
     ZombieCombat* _combat = nullptr;
+    Engine::Ref<Engine::Animator> _animator;
     // Of the agent's path just before the last one was handed over, only what the odd/even rule
     // reads: whether it existed and was partial (a whole path is 1.8 KB).
     bool _prevPathExists = false;

@@ -7,9 +7,14 @@
 #include "engine/physics/Physics.h"
 #include "engine/trace/Trace.h"
 #include "engine/tween/Tween.h"
+#include "game/entities/AnimatorParameters.h"
 #include "game/vitals/Health.h"
 
 namespace Velkor::EntitySystem {
+
+const std::uint32_t ZombieCombat::AttackKey = Engine::Animator::ParameterId("Attack");
+const std::uint32_t ZombieCombat::AttackSpeedKey = Engine::Animator::ParameterId("AttackSpeed");
+const std::uint32_t ZombieCombat::AnimOffsetKey = Engine::Animator::ParameterId("AnimOffset");
 
 namespace {
 // The turn towards the player as an attack starts.
@@ -18,7 +23,12 @@ constexpr float kTurnTime = 0.1f;
 
 void ZombieCombat::Construct(Player& player, Engine::Transform& head, const Installers::ZombieSettings& settings,
                              Engine::NavMeshAgent& agent, StatsSystem::Stats& stats,
-                             CombatSystem::CombatAnimationObserver& animationObserver) {
+                             CombatSystem::CombatAnimationObserver& animationObserver, Engine::Animator& animator) {
+    RequireParameters(animator, "ZombieCombat",
+                      {{"Attack", Engine::AnimatorParameterType::Trigger},
+                       {"AttackSpeed", Engine::AnimatorParameterType::Float},
+                       {"AnimOffset", Engine::AnimatorParameterType::Float}});
+    _animator = Engine::Ref<Engine::Animator>(&animator);
     _player = &player;
     _head = Engine::Ref<Engine::Transform>(&head);
     _settings = &settings;
@@ -28,7 +38,11 @@ void ZombieCombat::Construct(Player& player, Engine::Transform& head, const Inst
     _onEnd = animationObserver.OnEndAttack.SubscribeScoped([this] { EndAttack(); });
 }
 
-void ZombieCombat::Initialize() { ResetCombat(); }
+void ZombieCombat::Initialize() {
+    ResetCombat();
+    if (Engine::Animator* animator = _animator.Get())
+        animator->SetFloat(AnimOffsetKey, animator->GetWorld().GetRandom().Range(0.0f, 1.0f));
+}
 
 void ZombieCombat::ResetCombat() {
     _isAttack = false;
@@ -64,6 +78,10 @@ bool ZombieCombat::TryAttack() {
         const Engine::Vector3 towards = target->Position() - body.Position();
         if (glm::dot(towards, towards) > 1e-8f)
             Engine::Tweens::RotateTo(body, Engine::Math::LookRotation(glm::normalize(towards), Engine::Math::kUp), kTurnTime);
+    }
+    if (Engine::Animator* animator = _animator.Get()) {
+        animator->SetFloat(AttackSpeedKey, _stats->AttackSpeed().Value());
+        animator->SetTrigger(AttackKey);
     }
     _animPlaying = true;
     _isCooldown = true;

@@ -2,6 +2,7 @@
 /// A zombie's attack: whether the player is within reach, starting an attack, and the blow at the
 /// moment the attack animation says it lands. A plain object of the zombie's own context.
 
+#include "engine/animation/Animator.h"
 #include "engine/core/Transform.h"
 #include "engine/di/Injection.h"
 #include "engine/di/Lifecycle.h"
@@ -16,13 +17,20 @@ namespace Velkor::EntitySystem {
 
 class ZombieCombat final : public Engine::DI::IInitializable, public Engine::DI::ITickable {
 public:
+    /// The animation trigger "Attack" and floats "AttackSpeed" and "AnimOffset".
+    static const std::uint32_t AttackKey;
+    static const std::uint32_t AttackSpeedKey;
+    static const std::uint32_t AnimOffsetKey;
+
+    /// The animator must have the three parameters (InvalidOperation otherwise).
     void Construct(Player& player, Engine::Transform& head, const Installers::ZombieSettings& settings,
                    Engine::NavMeshAgent& agent, StatsSystem::Stats& stats,
-                   CombatSystem::CombatAnimationObserver& animationObserver);
+                   CombatSystem::CombatAnimationObserver& animationObserver, Engine::Animator& animator);
     static inline const Engine::DI::Injectable<ZombieCombat> Injection{
-        &ZombieCombat::Construct, {"", "ZombieHead", "", "", "", ""}};
+        &ZombieCombat::Construct, {"", "ZombieHead", "", "", "", "", ""}};
 
-    /// Once per zombie object: idle, no cooldown.
+    /// Once per zombie object: idle, no cooldown, a random "AnimOffset" so that zombies do not
+    /// walk in step.
     void Initialize() override;
     /// Counts the cooldown while no attack animation runs.
     void Tick() override;
@@ -51,6 +59,7 @@ private:
     const Installers::ZombieSettings* _settings = nullptr;
     Engine::Ref<Engine::NavMeshAgent> _agent;
     StatsSystem::Stats* _stats = nullptr;
+    Engine::Ref<Engine::Animator> _animator;
     bool _animPlaying = false;
     bool _isCooldown = false;
     float _timer = 0.0f;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -79,6 +80,7 @@ Engine::Routine ZombieDeath::Die(Engine::Ref<Zombie> zombie) {
     Engine::Ref<Engine::GameObject> body(BodyOf(*zombie));
     if (body) {
         body->GetTransform().SetParent(&GetTransform(), true);
+        if (auto* animator = body->GetComponentInChildren<Engine::Animator>(true)) animator->SetEnabled(false);
         SetKinematic(*body, false);
     }
     TraceStep("fall", zombie);

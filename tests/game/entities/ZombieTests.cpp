@@ -214,17 +214,18 @@ TEST_F(ZombieArena, AnAttackStartsWithinReachAndItsBlowLandsOnlyWithinTheHitRadi
     }
 }
 
-TEST_F(ZombieArena, TwoAttacksAreTheCooldownApartCountedFromTheEndOfTheFirst) {
+TEST_F(ZombieArena, TwoAttacksAreTheAnimationAndTheCooldownApart) {
     LonerAlone();
     loner->AI().SetEnabledBrain(false);
     ZombieCombat& combat = loner->Combat();
     ASSERT_TRUE(combat.TryAttack());
-    Seconds(3.0f);
-    EXPECT_FALSE(combat.TryAttack()) << "no cooldown counts while the animation runs";
-    Observer(*loner).EndAttack();
-    Seconds(1.4f);
+    Seconds(0.9f);
+    EXPECT_TRUE(combat.IsAttack()) << "the attack animation lasts 1 s";
+    Seconds(0.2f);
+    EXPECT_FALSE(combat.IsAttack()) << "its end event came";
+    Seconds(1.2f);  // 2.3 s: the 1.5 s cooldown counts from the end
     EXPECT_FALSE(combat.TryAttack());
-    Seconds(0.15f);
+    Seconds(0.3f);
     EXPECT_TRUE(combat.TryAttack());
 }
 
