@@ -1,6 +1,7 @@
 #include "game/entities/Zombie.h"
 
 #include "engine/content/TypeRegistry.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -32,7 +33,22 @@ void Zombie::Construct(ZombieAI& ai, ZombieCombat& combat, Engine::Transform& he
     _animator = Engine::Ref<Engine::Animator>(&animator);
 }
 
+const char* Zombie::BodyProblem(const Engine::GameObject& zombie) {
+    const Engine::Transform* body = zombie.GetTransform().Find(BodyName);
+    if (!body || body->Parent() != &zombie.GetTransform()) return "it has no direct child \"View_ragdoll\" (its body)";
+    if (!body->GetGameObject().GetComponentInChildren<Engine::Animator>(true)) return "its body has no animator";
+    const Engine::Transform* bone = body->Find("Root");
+    if (!bone) return "its body has no \"Root\"";
+    for (int i = 0; i < 3; ++i) {
+        if (bone->ChildCount() == 0) return "its body's \"Root\" is not three first-children deep";
+        bone = &bone->GetChild(0);
+    }
+    return nullptr;
+}
+
 void Zombie::Initialize() {
+    if (const char* problem = BodyProblem(GetGameObject()))
+        throw Engine::InvalidOperation("zombie \"" + GetGameObject().Name() + "\": " + problem);
     _onDeath = Health().OnDeath.SubscribeScoped([this](Entity* entity) { Death(entity); });
     _onTakeDamage = Health().OnTakeDamage.SubscribeScoped([](float health, float damage) {
         Engine::Log::Info(Engine::Format("health: {0}; damage: {1}", health, damage));

@@ -61,6 +61,10 @@ public:
     void EnableAlwaysView() { _ai->EnableAlwaysView(); }
     void DisableAlwaysView() { _ai->DisableAlwaysView(); }
 
+    /// What a zombie object lacks for its body: a direct child "View_ragdoll" with an animator and
+    /// a "Root" three first-children deep; null when nothing.
+    static const char* BodyProblem(const Engine::GameObject& zombie);
+
     /// Its body is under it (not with a death effect), with its animator.
     bool BodyIsHome() const;
     /// The end of a death effect with its body: taken back, at the pose noted at `Initialize`, if
