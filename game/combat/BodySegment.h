@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/content/TypeRegistry.h"
+#include "engine/core/Object.h"
 #include "engine/di/Injection.h"
 #include "engine/events/Event.h"
 
@@ -13,6 +14,9 @@ struct BodyDamageSettings;
 }
 namespace Velkor::VitalSystem {
 class Health;
+}
+namespace Velkor::EntitySystem {
+class Entity;
 }
 
 namespace Velkor::CombatSystem {
@@ -27,7 +31,8 @@ public:
     /// (health after, damage applied), after each application.
     Engine::Event<float, float> OnTakeDamage;
 
-    void Construct(const Installers::BodyDamageSettings& settings, VitalSystem::Health& health);
+    void Construct(const Installers::BodyDamageSettings& settings, VitalSystem::Health& health,
+                   EntitySystem::Entity& owner);
     static const Engine::DI::Injectable<BodySegment> Injection;
 
     /// The collider on this object becomes a trigger: rays that include triggers find it, and it
@@ -44,6 +49,7 @@ public:
 private:
     const Installers::BodyDamageSettings* _settings = nullptr;
     VitalSystem::Health* _health = nullptr;
+    Engine::Ref<EntitySystem::Entity> _owner;  // for the trace
 };
 
 }  // namespace Velkor::CombatSystem

@@ -245,6 +245,7 @@ TEST_F(ZombieArena, SegmentsScaleTheBlowByTheirMultiplierAndABlowOnARagdollChang
         EXPECT_FLOAT_EQ(loner->Health().Value(), c.left);
         EXPECT_FLOAT_EQ(reported, c.left);
     }
+    EXPECT_EQ(Count("zombie.damage"), 4);
 
     // A multiplier of 0 hits without damage; on a dead zombie's ragdoll the events still fire.
     Installers::BodyDamageSettings none;
@@ -257,11 +258,11 @@ TEST_F(ZombieArena, SegmentsScaleTheBlowByTheirMultiplierAndABlowOnARagdollChang
     const auto& shipped = world->Module<Engine::DI::Contexts>()
                               .NearestContainer(loner->GetGameObject())
                               .Resolve<Installers::BodyDamageSettings>();
-    head->Construct(none, loner->Health());
+    head->Construct(none, loner->Health(), *loner);
     head->ApplyDamage(100);
     EXPECT_EQ(damaged, 1);
     EXPECT_FLOAT_EQ(loner->Health().Value(), 50);
-    head->Construct(shipped, loner->Health());
+    head->Construct(shipped, loner->Health(), *loner);
     loner->Health().Kill();
     ASSERT_EQ(deaths, 1);
     EXPECT_FALSE(loner->BodyIsHome());
