@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/content/SceneManager.h"
-#include "engine/input/Input.h"
-#include "engine/input/InputAxesAsset.h"
 #include "engine/physics/Collider.h"
-#include "engine/scenes/SceneWiring.h"
 #include "engine/trace/Trace.h"
 #include "engine/visual/ParticleSystem.h"
 #include "game/combat/BodySegment.h"
@@ -23,7 +17,7 @@
 #include "game/entities/ZombieSpawner.h"
 #include "game/progression/PlayerLeveling.h"
 #include "game/vitals/Health.h"
-#include "tests/game/ProjectFixture.h"
+#include "tests/game/entities/LevelRun.h"
 
 using namespace Velkor;
 using namespace Velkor::EntitySystem;
@@ -39,47 +33,26 @@ constexpr float kDeg = 3.14159265f / 180.0f;
 // zombies 12 m ahead and a placed zombie, "Loner", at (9, 0, 3) facing +X. Shipped zombie
 // settings: radii 3 and 15, view cone 120, attack radius 1.6, hit radius 2, attack cone 90.
 struct ZombieArena : ::testing::Test {
-    std::string path = ::testing::TempDir() + "velkor_zombies_" + std::to_string(getpid()) + ".sqlite";
-    std::unique_ptr<Testing::Project> project;
-    std::ostringstream trace;
+    std::unique_ptr<Testing::LevelRun> run;
     Engine::World* world = nullptr;
     Player* player = nullptr;
     ZombieSpawner* spawner = nullptr;
     Zombie* loner = nullptr;
 
     void SetUp() override {
-        std::filesystem::remove(path);
-        project = std::make_unique<Testing::Project>(Testing::Open(path));
-        world = &project->world;
-        world->Module<Engine::Trace>().SetOutput(&trace);
-        world->Module<Engine::SceneWiring>();
-        std::string error;
-        auto axes = Engine::LoadInputAxes(std::string(VELKOR_CONTENT_DIR) + "/input/InputAxes.json", error);
-        ASSERT_TRUE(axes) << error;
-        world->Module<Engine::Input>().SetAxes(std::move(*axes));
-        const auto load = world->Module<Engine::SceneManager>().LoadSceneNow("levels/tests/ZombieArena.json");
-        for (const Engine::ContentError& e : load->Errors()) ADD_FAILURE() << e.ToString();
-        ASSERT_TRUE(load->IsDone());
+        run = std::make_unique<Testing::LevelRun>("levels/tests/ZombieArena.json", "arena");
+        world = &run->world;
         world->Step(kFrame);  // bake, spawn
         player = world->FindObjectOfType<Player>();
         spawner = world->FindObjectOfType<ZombieSpawner>();
         loner = world->Find("Loner")->GetComponent<Zombie>();
         ASSERT_TRUE(player && spawner && loner);
     }
-    void TearDown() override {
-        project.reset();
-        std::filesystem::remove(path);
-    }
 
     void Seconds(float seconds) {
         for (int i = 0, n = static_cast<int>(std::lround(seconds / kFrame)); i < n; ++i) world->Step(kFrame);
     }
-    int Count(const std::string& kind) const {
-        const std::string text = trace.str(), needle = "\"kind\":\"" + kind + "\"";
-        int n = 0;
-        for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-        return n;
-    }
+    int Count(const std::string& kind) const { return run->Count(kind); }
     int Xp() const { return GameInstaller::PlayerLeveling->AllLevelsXp(); }
     Zombie::Factory& Factory() {
         return world->Module<Engine::DI::Contexts>().NearestContainer(spawner->GetGameObject()).Resolve<Zombie::Factory>();
