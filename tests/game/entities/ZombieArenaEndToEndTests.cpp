@@ -15,55 +15,29 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/HeadlessRun.h"
+
 namespace {
 
-std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + "velkor_arena_" + std::to_string(getpid()) + "_" + name;
+/// What the game did: every line but the run's own (which name its files).
+std::vector<nlohmann::json> Game(const Velkor::Testing::RunResult& run) {
+    std::vector<nlohmann::json> found;
+    for (const auto& line : run.trace) {
+        const std::string kind = line["kind"];
+        for (const char* prefix : {"zombie.", "spawner.", "player.", "anim."})
+            if (kind.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct ArenaRun {
-    int code;
-    std::string err;
-    std::vector<nlohmann::json> trace;
-    std::vector<nlohmann::json> Of(const std::string& kind) const {
-        std::vector<nlohmann::json> found;
-        for (const auto& line : trace)
-            if (line["kind"] == kind) found.push_back(line);
-        return found;
-    }
-    /// What the game did: every line but the run's own (which name its files).
-    std::vector<nlohmann::json> Game() const {
-        std::vector<nlohmann::json> found;
-        for (const auto& line : trace) {
-            const std::string kind = line["kind"];
-            if (kind.rfind("zombie.", 0) == 0 || kind.rfind("spawner.", 0) == 0 || kind.rfind("player.", 0) == 0 ||
-                kind.rfind("anim.", 0) == 0)
-                found.push_back(line);
-        }
-        return found;
-    }
-};
-
-ArenaRun Arena(const std::string& tag) {
-    const std::string trace = Temp(tag + ".jsonl"), store = Temp(tag + ".sqlite"), err = Temp(tag + ".err");
-    std::remove(store.c_str());
-    const std::string command = "\"" VELKOR_EXECUTABLE "\" run --scene levels/tests/ZombieArena.json --store \"" + store +
-                                "\" --trace \"" + trace + "\" --script \"" VELKOR_ARENA_SCRIPT "\" --seconds 22 >/dev/null 2>\"" +
-                                err + "\"";
-    const int status = std::system(command.c_str());
-    ArenaRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
-    std::istringstream lines(Slurp(trace));
-    for (std::string line; std::getline(lines, line);) run.trace.push_back(nlohmann::json::parse(line));
-    return run;
+Velkor::Testing::RunResult Arena(const std::string& tag) {
+    return Velkor::Testing::RunHeadless(
+        VELKOR_EXECUTABLE,
+        "--scene levels/tests/ZombieArena.json --script \"" VELKOR_ARENA_SCRIPT "\" --seconds 22", tag);
 }
 
 TEST(ZombieArena, ThreeZombiesSeeThePlayerCrowdRoundHimStrikeDieAndComeBackTheSameEveryRun) {
-    const ArenaRun run = Arena("a");
+    const Velkor::Testing::RunResult run = Arena("a");
     ASSERT_EQ(run.code, 0) << run.err;
 
     std::set<std::string> spawned, seen;
@@ -108,9 +82,9 @@ TEST(ZombieArena, ThreeZombiesSeeThePlayerCrowdRoundHimStrikeDieAndComeBackTheSa
     for (const auto& body : bodies) EXPECT_LT(body["time"].get<double>(), 20.0);
     EXPECT_EQ(again, spawned);
 
-    const ArenaRun second = Arena("b");
+    const Velkor::Testing::RunResult second = Arena("b");
     ASSERT_EQ(second.code, 0) << second.err;
-    EXPECT_EQ(second.Game(), run.Game());
+    EXPECT_EQ(Game(second), Game(run));
 }
 
 }  // namespace
