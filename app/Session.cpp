@@ -19,6 +19,7 @@
 
 #include "app/DemoScene.h"
 #include "app/ProjectServices.h"
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
@@ -93,6 +94,8 @@ struct Session {
     // What the trace hears from the services; dropped before the world (and its trace) go, so the
     // trace ends with the quit and what the save points did.
     ScopedConnection logLines;
+    ScopedConnection errorLines;
+    std::int64_t loggedErrors = 0;
     ScopedConnection analyticsEvents;
     ScopedConnection storeSaves;
 
@@ -100,6 +103,9 @@ struct Session {
     bool Prepare(const CommonOptions& options, const char* mode, nlohmann::json extra, bool windowed,
                  std::ostream& err) {
         quitSignals.emplace();
+        errorLines = Log::OnLine().SubscribeScoped([this](const LogLine& line) {
+            if (line.level == LogLevel::Error) ++loggedErrors;
+        });
         world.GetRandom().Seed(options.seed);
         // Headless, a phone is a 1080p screen held sideways, a desktop a 720p window.
         if (options.phone && !windowed) world.Module<Screen>().SetSize(1920, 1080);
@@ -233,11 +239,7 @@ struct Session {
         return [this](std::string_view name) {
             DebugCommands& commands = world.Module<DebugCommands>();
             if (!commands.Has(name)) return false;
-            try {
-                commands.Run(name);
-            } catch (const std::exception& e) {
-                Log::Error("debug command \"" + std::string(name) + "\" failed: " + e.what());
-            }
+            commands.Run(name);
             return true;
         };
     }
@@ -269,14 +271,23 @@ struct Session {
             }
         for (const std::string& name : names) {
             world.Module<Trace>().Write("command", {{"name", name}});
-            try {
-                commands.Run(name);
-            } catch (const std::exception& e) {
-                err << "velkor: --command " << name << ": " << e.what() << "\n";
+            std::string failure;
+            const ScopedConnection heard = OnCallbackError().SubscribeScoped(
+                [&failure](const CallbackError& e) { failure = std::string(e.message); });
+            if (!commands.Run(name)) {
+                err << "velkor: --command " << name << ": " << failure << "\n";
                 return false;
             }
         }
         return true;
+    }
+
+    /// The exit code of a run that went to its end: with --strict, any error it logged fails it.
+    int EndCode(const CommonOptions& options, std::ostream& err) const {
+        if (!options.strict || loggedErrors == 0) return kExitOk;
+        err << "velkor: --strict: " << loggedErrors << (loggedErrors == 1 ? " error was" : " errors were")
+            << " logged during the run\n";
+        return kExitLoggedErrors;
     }
 
     /// Ends the run: the reason, then quit delivered to every component (both traced). The store
@@ -337,7 +348,7 @@ std::string EndReason(const World& world, bool closed, const char* limit) {
     return limit;
 }
 
-int RunLoop(Session& session, const RunOptions& options, std::ostream& out) {
+int RunLoop(Session& session, const RunOptions& options, std::ostream& out, std::ostream& err) {
     World& world = session.world;
     const std::int64_t frames = FramesToRun(options);
     const auto dt = static_cast<float>(options.dt);
@@ -350,7 +361,7 @@ int RunLoop(Session& session, const RunOptions& options, std::ostream& out) {
         EndReason(world, false, options.seconds ? "the time limit was reached" : "the frame count was reached");
     session.Finish(reason, run);
     if (options.summary) session.Summary(out, reason, options.trace, options.dt);
-    return kExitOk;
+    return session.EndCode(options, err);
 }
 
 }  // namespace
@@ -363,7 +374,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (!session.Prepare(options, "run", extra, false, err) || !session.LoadScript(options.script, err) ||
         !session.RunCommands(options.commands, err))
         return kExitBadInput;
-    return RunLoop(session, options, out);
+    return RunLoop(session, options, out, err);
 }
 
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
@@ -413,7 +424,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         }
         out << "Wrote " << options.screenshot << " (" << window->Capture().width << "x" << window->Capture().height
             << ", frame " << world.GetTime().FrameCount() << ", " << window->Description() << ")\n";
-        return kExitOk;
+        return session->EndCode(options, err);
     }
 
     // Real time, but never more than a tenth of a second per frame: a stall is not a leap.
@@ -432,7 +443,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         world.Step(static_cast<float>(dt));
     }
     session->Finish(EndReason(world, window->Closed(), "quit"), world.GetTime().FrameCount());
-    return kExitOk;
+    return session->EndCode(options, err);
 }
 
 }  // namespace Velkor::App

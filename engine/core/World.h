@@ -193,7 +193,7 @@ private:
     void Unregister(Behaviour& behaviour);
     void RunStarts();
     template <class F>
-    void ForEachBehaviour(F&& call);
+    void ForEachBehaviour(std::string_view callback, F&& call);
     void CompactBehaviours();
     void RunHooks(FrameSlot slot);
     void ProcessDestroyQueue();
