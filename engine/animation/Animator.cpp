@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -301,10 +302,12 @@ bool Animator::Fire(const Playing& playing, const AnimationEvent& event) {
         const TypeInfo* info = TypeRegistry::Find(typeid(component));
         const MethodInfo* method = info ? info->FindMethod(event.function) : nullptr;
         if (!method) continue;
-        if (method->Argument() == ArgumentKind::Float && std::holds_alternative<int>(event.argument.value))
-            method->Invoke(component, MethodArgument(static_cast<float>(std::get<int>(event.argument.value))));
-        else if (method->Accepts(event.argument.value))
-            method->Invoke(component, event.argument.value);
+        GuardCall(&component, event.function, [&] {
+            if (method->Argument() == ArgumentKind::Float && std::holds_alternative<int>(event.argument.value))
+                method->Invoke(component, MethodArgument(static_cast<float>(std::get<int>(event.argument.value))));
+            else if (method->Accepts(event.argument.value))
+                method->Invoke(component, event.argument.value);
+        });
         if (!IsActiveAndEnabled() || IsDestroyQueued()) return false;
     }
     return true;
