@@ -197,7 +197,7 @@ void TimelinePlayer::Advance(float deltaSeconds) {
         if (!(inclusive ? marker.time >= from : marker.time > from) || marker.time > to) continue;
         Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
         if (trace.IsRecording())
-            trace.Write("timeline.marker", {{"object", GetGameObject().Name()}, {"marker", marker.name}, {"time", marker.time}});
+            trace.Write("timeline.marker", {{"object", GetGameObject().Name()}, {"marker", marker.name}, {"markerTime", marker.time}});
         for (const TimelineReaction& r : Reactions)
             if (r.marker == marker.name) r.reaction.Invoke();
         if (!self || !m_playing || !IsActiveAndEnabled() || IsDestroyQueued()) return;
