@@ -371,3 +371,30 @@ TEST(Showcase, TheScreenshotKeysChangeTheGamesSpeed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Showcase, ValidateNamesBrokenClipsControllersSoundsAndGates) {
+    const std::string dir = Temp("content");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/levels");
+    std::filesystem::create_directories(dir + "/anim");
+    std::ofstream(dir + "/build.json") << R"({"scenes": ["levels/a.json"]})";
+    std::ofstream(dir + "/anim/clip.json") << R"({"$type": "AnimationClip", "length": 0})";
+    std::ofstream(dir + "/anim/c.json") << R"({"$type": "AnimatorController", "states": [{"name": "S", "clip": "anim/none.json"}]})";
+    std::ofstream(dir + "/anim/t.json") << R"({"$type": "TimelineAsset", "duration": 1, "markers": [{"name": "M", "time": 3}]})";
+    std::ofstream(dir + "/noise.wav") << "RIFF, but no sound";
+    std::ofstream(dir + "/levels/a.json") << R"({"$type": "Scene", "objects": [
+        {"name": "Gate", "components": [{"$type": "GoodMemory"}]}]})";
+    std::ofstream(dir + "/levels/b.json") << R"({"$type": "Scene", "objects": [
+        {"name": "Speaker", "components": [{"$type": "AudioSource", "Volume": 2}]}]})";
+    const Result result = Velkor("validate \"" + dir + "\"");
+    EXPECT_EQ(result.code, 1);
+    for (const char* expected : {"anim/clip.json", "\"length\" must be a number of seconds above 0", "anim/none.json",
+                                 "anim/t.json", "\"time\" must be in [0, duration]", "noise.wav: not a WAV sound",
+                                 "levels/a.json#/objects/0/components/0", "_setActiveObject",
+                                 "\"Volume\" must be in [0, 1], got 2"})
+        EXPECT_NE(result.err.find(expected), std::string::npos) << expected << "\n" << result.err;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/routines/Routine.h"
 #include "engine/tween/TweenAnimation.h"
 #include "engine/visual/Renderers.h"
 
@@ -35,9 +36,21 @@ TEST(TweenAnimation, TakesFromWhenItWakesAndReplaysItsOneTweenEitherWayFromWhere
     for (int i = 0; i < 4; ++i) world.Step(kDt);
     EXPECT_FALSE(anim.IsPlaying());
     EXPECT_EQ(banner.GetTransform().LocalScale().x, 0.0f);
-    anim.PlayForward();  // kept, not killed on completion
+    // Kept, not killed on completion; a routine can wait for it, as the banners do.
+    struct Waiter : Behaviour {
+        int doneAt = -1;
+        Routine Wait(TweenHandle tween) {
+            co_await tween;
+            doneAt = static_cast<int>(GetWorld().GetTime().FrameCount());
+        }
+    };
+    auto& waiter = banner.AddComponent<Waiter>();
+    anim.PlayForward();
+    StartRoutine(waiter, waiter.Wait(anim.Tween()));
+    const int started = static_cast<int>(world.GetTime().FrameCount());
     for (int i = 0; i < 11; ++i) world.Step(kDt);
     EXPECT_EQ(banner.GetTransform().LocalScale().x, 2.0f);
+    EXPECT_EQ(waiter.doneAt, started + 11);  // complete at the tweens slot, resumed at the next routines slot
 }
 
 TEST(TweenAnimation, ColoursGoToTheTargetsFirstColourComponentThroughItsPropertyBlock) {
