@@ -11,6 +11,7 @@
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/VisitList.h"
 #include "engine/core/World.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
@@ -25,35 +26,21 @@ const auto kAnimator = RegisterType<Animator>()
 class AnimationSystem final : public WorldModule, public FrameHook {
 public:
     explicit AnimationSystem(World& world) : m_world(world) {
-        m_animators.reserve(64);
+        m_animators.Reserve(64);
         world.AddFrameHook(FrameSlot::Animation, *this);
     }
     ~AnimationSystem() override { m_world.RemoveFrameHook(FrameSlot::Animation, *this); }
 
-    void Add(Animator& animator) { m_animators.push_back(&animator); }
-    void Remove(Animator& animator) {
-        for (Animator*& a : m_animators)
-            if (a == &animator) {
-                a = nullptr;
-                m_holes = true;
-            }
-    }
-
+    void Add(Animator& animator) { m_animators.Add(animator); }
+    void Remove(Animator& animator) { m_animators.Remove(animator); }
     void RunFrameSlot(FrameSlot) override {
         const float dt = m_world.GetTime().DeltaTime();
-        // Animators enabled by an event handler join at once; removed ones leave holes.
-        for (std::size_t i = 0; i < m_animators.size(); ++i)
-            if (Animator* a = m_animators[i]) a->Advance(dt);
-        if (m_holes) {
-            std::erase(m_animators, nullptr);
-            m_holes = false;
-        }
+        m_animators.ForEach([dt](Animator& a) { a.Advance(dt); });
     }
 
 private:
     World& m_world;
-    std::vector<Animator*> m_animators;
-    bool m_holes = false;
+    VisitList<Animator> m_animators;
 };
 
 struct TransparentHash {

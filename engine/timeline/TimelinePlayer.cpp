@@ -7,6 +7,7 @@
 #include "engine/core/CallbackGuard.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/VisitList.h"
 #include "engine/core/World.h"
 #include "engine/trace/Trace.h"
 
@@ -21,33 +22,23 @@ const auto kReaction = RegisterType<TimelineReaction>();
 class TimelineSystem final : public WorldModule, public FrameHook {
 public:
     explicit TimelineSystem(World& world) : m_world(world) {
-        m_players.reserve(16);
+        m_players.Reserve(16);
         world.AddFrameHook(FrameSlot::Timelines, *this);
     }
     ~TimelineSystem() override { m_world.RemoveFrameHook(FrameSlot::Timelines, *this); }
 
-    void Add(TimelinePlayer& player) { m_players.push_back(&player); }
-    void Remove(TimelinePlayer& player) {
-        for (TimelinePlayer*& p : m_players)
-            if (p == &player) {
-                p = nullptr;
-                m_holes = true;
-            }
-    }
+    void Add(TimelinePlayer& player) { m_players.Add(player); }
+    void Remove(TimelinePlayer& player) { m_players.Remove(player); }
     void RunFrameSlot(FrameSlot) override {
         const float dt = m_world.GetTime().DeltaTime();
-        for (std::size_t i = 0; i < m_players.size(); ++i)
-            if (TimelinePlayer* p = m_players[i]; p && p->IsPlaying()) p->Advance(dt);
-        if (m_holes) {
-            std::erase(m_players, nullptr);
-            m_holes = false;
-        }
+        m_players.ForEach([dt](TimelinePlayer& p) {
+            if (p.IsPlaying()) p.Advance(dt);
+        });
     }
 
 private:
     World& m_world;
-    std::vector<TimelinePlayer*> m_players;
-    bool m_holes = false;
+    VisitList<TimelinePlayer> m_players;
 };
 
 }  // namespace
