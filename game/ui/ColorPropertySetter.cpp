@@ -1,5 +1,7 @@
 #include "game/ui/ColorPropertySetter.h"
 
+#include <utility>
+
 #include "engine/core/GameObject.h"
 #include "engine/services/Log.h"
 
@@ -13,6 +15,7 @@ void ColorPropertySetter::Apply() {
     // While content loads nothing is active yet, so the look-up at validation includes inactive ones.
     Engine::Renderer* renderer = GetGameObject().GetComponentInChildren<Engine::Renderer>(!IsAwake());
     if (!renderer) {
+        if (std::exchange(m_warned, true)) return;
         Engine::Log::Warning("ColorPropertySetter on \"" + GetGameObject().Name() + "\" finds no renderer to tint");
         return;
     }

@@ -21,4 +21,5 @@ private:
     void Apply();
 
     std::optional<Engine::MaterialPropertyBlock> propertyBlock;  // made on first use
+    bool m_warned = false;  // once per component, not at load and again on the first frame
 };

@@ -199,8 +199,10 @@ TEST(ColorPropertySetter, TintsTheFirstRendererBelowThroughItsBlockAndWarnsWitho
     EXPECT_EQ(material->GetColor(Engine::Material::kBaseColor), Engine::Color::White());
 
     Engine::LogCapture log;
-    world.CreateObject("Bare").AddComponent<ColorPropertySetter>();
+    auto& bare = world.CreateObject("Bare").AddComponent<ColorPropertySetter>();
+    bare.OnValidate();  // as at load
     world.Step(kDt);
+    ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Warning, "ColorPropertySetter on \"Bare\" finds no renderer"));
 }
 
