@@ -21,7 +21,9 @@ void ScreenShotHelper::Update() {
     if (_input->GetKeyDown(KeyCode::E)) time.SetTimeScale(time.TimeScale() + 0.1f);
     if (_input->GetKeyDown(KeyCode::R)) time.SetTimeScale(1.0f);
     if (_input->GetKeyDown(KeyCode::F)) time.SetTimeScale(0.0f);
-    if (time.TimeScale() != before) GetWorld().Module<Engine::Trace>().Write("time.scale", {{"value", time.TimeScale()}});
+    if (time.TimeScale() == before) return;
+    Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
+    if (trace.IsRecording()) trace.Write("time.scale", {{"value", time.TimeScale()}});
 }
 
 }  // namespace Velkor
