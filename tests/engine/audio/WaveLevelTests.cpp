@@ -63,7 +63,13 @@ Levels Render(const Vector3& position, float blend, AudioRolloffMode rolloff, fl
         s.Play();
         world.Step(1.0f / 60.0f);
         world.Step(1.0f / 60.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the backend mixes in real time
+        // The backend mixes in real time: wait until it has written 0.4 s (at most 5 s on a busy machine).
+        const auto wanted = static_cast<std::uintmax_t>(44100 * 4 * 4 / 10);
+        for (int i = 0; i < 100; ++i) {
+            std::error_code ignored;
+            if (std::filesystem::file_size(Temp(".wav"), ignored) >= wanted && i >= 8) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }  // the device closes with the world: the file is complete
     std::ifstream in(Temp(".wav"), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
