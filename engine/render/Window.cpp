@@ -46,7 +46,8 @@ struct Window::Impl {
 Window::Window(World& world) : m_world(world), m_impl(std::make_unique<Impl>()) {}
 
 std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& settings, std::string& error) {
-    if (settings.mouseAsTouch) SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+    // SDL's own mouse-as-touch doubled presses and sent touches past the overlay; the input does it.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no video device: ") + SDL_GetError();
         return nullptr;
@@ -95,6 +96,7 @@ std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& setting
     SDL_GetWindowSize(impl.window, &w, &h);
     world.Module<Screen>().SetSize(w, h);
     self->m_showOverlay = settings.showOverlay;
+    if (settings.mouseAsTouch) world.Module<Input>().SetMouseActsAsFinger(true);
     world.Module<Input>().AddSource(*self);
     world.AddFrameHook(FrameSlot::Render, *self);
     impl.lastFrame = SDL_GetPerformanceCounter();
@@ -116,6 +118,7 @@ void Window::SetOverlaySeams(DebugOverlaySeams seams) {
 
 void Window::SetPaused(bool paused) {
     if (m_paused == paused) return;
+    if (paused) m_world.Module<Input>().LiftAllFingers("pause");
     m_paused = paused;
     m_suspended = paused;
     m_world.SendApplicationPause(paused);

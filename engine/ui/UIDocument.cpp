@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/content/CustomField.h"
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/TextMeasure.h"
@@ -596,15 +597,20 @@ bool UIDocument::IsDisplayed(const VisualElement& element) const {
 
 void UIDocument::DeliverPointer(VisualElement& element, PointerPhase phase, const PointerEvent& event) {
     const std::shared_ptr<VisualElement> keep = element.shared_from_this();  // a callback may remove it
+    const std::string path = ObjectPath(GetGameObject()) + "#" + element.name;
     switch (phase) {
         case PointerPhase::Down:
-            return element.PointerDown.Raise(event);
+            GuardCall(path, "VisualElement", "PointerDown", [&] { element.PointerDown.Raise(event); });
+            return;
         case PointerPhase::Move:
-            return element.PointerMove.Raise(event);
+            GuardCall(path, "VisualElement", "PointerMove", [&] { element.PointerMove.Raise(event); });
+            return;
         case PointerPhase::Up:
-            return element.PointerUp.Raise(event);
+            GuardCall(path, "VisualElement", "PointerUp", [&] { element.PointerUp.Raise(event); });
+            return;
         case PointerPhase::Click:
-            if (auto* button = dynamic_cast<UIElements::Button*>(&element)) button->clicked.Raise();
+            if (auto* button = dynamic_cast<UIElements::Button*>(&element))
+                GuardCall(path, "Button", "clicked", [&] { button->clicked.Raise(); });
             return;
     }
 }

@@ -43,13 +43,14 @@ bool HasEnabledHandler(const GameObject& go) {
     return false;
 }
 
-// Calls `call` on every enabled component of `go` that implements H; handlers may add components.
+// Calls `call` on every enabled component of `go` that implements H, through the callback
+// boundary; handlers may add components.
 template <class H, class F>
-void Deliver(GameObject& go, F&& call) {
+void Deliver(GameObject& go, std::string_view callback, F&& call) {
     for (std::size_t i = 0; i < go.Components().size(); ++i) {
         Component& c = *go.Components()[i];
         auto* handler = dynamic_cast<H*>(&c);
-        if (handler && IsEnabled(c) && go.ActiveInHierarchy()) call(*handler);
+        if (handler && IsEnabled(c) && go.ActiveInHierarchy()) GuardCall(&c, callback, [&] { call(*handler); });
     }
 }
 
@@ -104,13 +105,6 @@ void DumpNodes(const GameObject& go, nlohmann::json& nodes) {
 }
 
 }  // namespace
-
-std::string ObjectPath(const GameObject& object) {
-    std::string path = object.Name();
-    for (const Transform* t = object.GetTransform().Parent(); t; t = t->Parent())
-        path.insert(0, t->GetGameObject().Name() + "/");
-    return path;
-}
 
 UISystem::UISystem(World& world) : m_world(world), m_input(world.Module<Input>()) {
     m_presses.reserve(16);
@@ -304,7 +298,7 @@ void UISystem::PointerDown(const PointerEvent& event) {
     const Press press = m_presses.back();
     TracePointer("down", event, &press);
     if (press.element) return press.document->DeliverPointer(*press.element, UIDocument::PointerPhase::Down, event);
-    Deliver<IPointerDownHandler>(*hit.object, [&event](IPointerDownHandler& h) { h.OnPointerDown(event); });
+    Deliver<IPointerDownHandler>(*hit.object, "OnPointerDown", [&event](IPointerDownHandler& h) { h.OnPointerDown(event); });
 }
 
 void UISystem::PointerMove(const PointerEvent& event) {
@@ -316,7 +310,7 @@ void UISystem::PointerMove(const PointerEvent& event) {
     }
     const Press press = *found;
     if (press.element) return press.document->DeliverPointer(*press.element, UIDocument::PointerPhase::Move, event);
-    Deliver<IPointerMoveHandler>(*press.target.Get(), [&event](IPointerMoveHandler& h) { h.OnPointerMove(event); });
+    Deliver<IPointerMoveHandler>(*press.target.Get(), "OnPointerMove", [&event](IPointerMoveHandler& h) { h.OnPointerMove(event); });
 }
 
 void UISystem::PointerUp(const PointerEvent& event) {
@@ -335,10 +329,10 @@ void UISystem::PointerUp(const PointerEvent& event) {
         return;
     }
     GameObject& target = *press.target.Get();
-    Deliver<IPointerUpHandler>(target, [&event](IPointerUpHandler& h) { h.OnPointerUp(event); });
+    Deliver<IPointerUpHandler>(target, "OnPointerUp", [&event](IPointerUpHandler& h) { h.OnPointerUp(event); });
     if (!StillListening(press)) return;
     if (HitTest(event.position).object == &target)
-        Deliver<IPointerClickHandler>(target, [&event](IPointerClickHandler& h) { h.OnPointerClick(event); });
+        Deliver<IPointerClickHandler>(target, "OnPointerClick", [&event](IPointerClickHandler& h) { h.OnPointerClick(event); });
 }
 
 void UISystem::RouteMouse(Input& input) {
