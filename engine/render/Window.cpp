@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/UIRenderer.h"
 #include "engine/visual/Screen.h"
 
 namespace Engine {
@@ -23,6 +24,7 @@ struct Window::Impl {
     bool imguiSdl = false;
     bool imguiGl = false;
     std::unique_ptr<Internal::SceneRenderer> renderer = std::make_unique<Internal::SceneRenderer>();
+    std::unique_ptr<Internal::UIRenderer> ui = std::make_unique<Internal::UIRenderer>();
     SdlInputTranslator translator;
     CursorLockMode appliedLock = CursorLockMode::None;
     bool appliedVisible = true;
@@ -35,7 +37,7 @@ struct Window::Impl {
     ~Impl() {
         // Everything that holds OpenGL objects goes while the context is still current.
         if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
-        if (context) renderer.reset();
+        if (context) renderer.reset(), ui.reset();
         if (imguiSdl) ImGui_ImplSDL2_Shutdown();
         if (imguiContext) ImGui::DestroyContext();
         if (context) SDL_GL_DeleteContext(context);
@@ -254,6 +256,11 @@ void Window::RunFrameSlot(FrameSlot slot) {
     int w = 1, h = 1;
     SDL_GL_GetDrawableSize(impl.window, &w, &h);
     impl.renderer->Draw(m_world, w, h);
+    if (impl.imguiGl) {
+        int windowW = 1, windowH = 1;
+        SDL_GetWindowSize(impl.window, &windowW, &windowH);
+        impl.ui->Draw(m_world, windowW, windowH, w, h);
+    }
     if (m_showOverlay && impl.imguiGl) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
