@@ -514,17 +514,13 @@ nlohmann::json DumpElement(const VisualElement& e) {
     return node;
 }
 
-bool TakesPresses(const VisualElement& e) {
-    return dynamic_cast<const UIElements::Button*>(&e) != nullptr || e.HasPointerCallbacks();
-}
-
 // Reverse drawing order: later children first, then the element itself.
 VisualElement* HitElement(VisualElement& e, const Vector2& panel) {
     if (!Panel::Displayed(e)) return nullptr;
     const auto& children = e.hierarchy.Children();
     for (std::size_t i = children.size(); i-- > 0;)
         if (VisualElement* hit = HitElement(*children[i], panel)) return hit;
-    return TakesPresses(e) && Panel::Bounds(e).Contains(panel) ? &e : nullptr;
+    return e.TakesPresses() && Panel::Bounds(e).Contains(panel) ? &e : nullptr;
 }
 
 }  // namespace
@@ -597,20 +593,20 @@ bool UIDocument::IsDisplayed(const VisualElement& element) const {
 
 void UIDocument::DeliverPointer(VisualElement& element, PointerPhase phase, const PointerEvent& event) {
     const std::shared_ptr<VisualElement> keep = element.shared_from_this();  // a callback may remove it
-    const std::string path = ObjectPath(GetGameObject()) + "#" + element.name;
+    // Errors are reported on the document, whose path says where they came from.
     switch (phase) {
         case PointerPhase::Down:
-            GuardCall(path, "VisualElement", "PointerDown", [&] { element.PointerDown.Raise(event); });
+            GuardCall(this, "PointerDown", [&] { element.PointerDown.Raise(event); });
             return;
         case PointerPhase::Move:
-            GuardCall(path, "VisualElement", "PointerMove", [&] { element.PointerMove.Raise(event); });
+            GuardCall(this, "PointerMove", [&] { element.PointerMove.Raise(event); });
             return;
         case PointerPhase::Up:
-            GuardCall(path, "VisualElement", "PointerUp", [&] { element.PointerUp.Raise(event); });
+            GuardCall(this, "PointerUp", [&] { element.PointerUp.Raise(event); });
             return;
         case PointerPhase::Click:
             if (auto* button = dynamic_cast<UIElements::Button*>(&element))
-                GuardCall(path, "Button", "clicked", [&] { button->clicked.Raise(); });
+                GuardCall(this, "clicked", [&] { button->clicked.Raise(); });
             return;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <typeinfo>
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
@@ -30,18 +32,18 @@ const ImVec4 kNoCulling(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX);
 
 /// From a rectangle's drawing frame (its own units, y down) to screen pixels (y down).
 struct Placement {
-    const Transform* transform = nullptr;
+    const glm::mat4* toWorld = nullptr;
     const Camera* camera = nullptr;  // world canvases: projected per vertex
     float screenHeight = 0.0f;
     ImVec2 origin, ex, ey;  // screen canvases: an affine map
 
     ImVec2 Project(float x, float y) const {
-        const Vector3 world = transform->TransformPoint({x, -y, 0.0f});
-        const Vector3 s = camera->WorldToScreenPoint(world);
+        const glm::vec4 world = *toWorld * glm::vec4(x, -y, 0.0f, 1.0f);
+        const Vector3 s = camera->WorldToScreenPoint(Vector3(world));
         return {s.x, screenHeight - s.y};
     }
-    bool Init(const Transform& t, const Camera* cam, float height, const Rect& r) {
-        transform = &t;
+    bool Init(const glm::mat4& m, const Camera* cam, float height, const Rect& r) {
+        toWorld = &m;
         camera = cam;
         screenHeight = height;
         if (camera) {
@@ -49,14 +51,18 @@ struct Placement {
             const float near = camera->NearClipPlane();
             for (const Vector2 corner : {Vector2(r.x, r.y), Vector2(r.XMax(), r.y), Vector2(r.x, r.YMax()),
                                          Vector2(r.XMax(), r.YMax())})
-                if (camera->WorldToScreenPoint(t.TransformPoint({corner.x, corner.y, 0.0f})).z < near) return false;
+                if (camera->WorldToScreenPoint(Vector3(m * glm::vec4(corner.x, corner.y, 0.0f, 1.0f))).z < near)
+                    return false;
             return true;
         }
-        const Vector3 o = t.TransformPoint({0, 0, 0}), x = t.TransformPoint({1, 0, 0}), y = t.TransformPoint({0, -1, 0});
-        origin = {o.x, height - o.y};
-        ex = {x.x - o.x, o.y - x.y};
-        ey = {y.x - o.x, o.y - y.y};
+        origin = {m[3].x, height - m[3].y};
+        ex = {m[0].x, -m[0].y};
+        ey = {-m[1].x, m[1].y};
         return true;
+    }
+    /// A screen piece scaled alike on both axes and not turned.
+    bool IsUpright() const {
+        return !camera && ex.y == 0.0f && ey.x == 0.0f && ex.x > 0.0f && std::abs(ex.x - ey.y) <= 1e-6f * ex.x;
     }
     void Apply(ImDrawList& list, int from) const {
         ImDrawVert* v = list.VtxBuffer.Data;
@@ -67,16 +73,27 @@ struct Placement {
     }
 };
 
-void DrawImage(ImDrawList& list, const Image& image, const Rect& r, UITextures* textures) {
+glm::mat4 LocalMatrix(const Transform& t) {
+    glm::mat4 m = glm::mat4_cast(t.LocalRotation());
+    m[0] *= t.LocalScale().x;
+    m[1] *= t.LocalScale().y;
+    m[2] *= t.LocalScale().z;
+    m[3] = glm::vec4(t.LocalPosition(), 1.0f);
+    return m;
+}
+
+// `box` is the rectangle in the space drawn into (y down): its own units when the vertices are
+// turned afterwards, or screen pixels; `scale` is pixels per unit of that space.
+void DrawImage(ImDrawList& list, const Image& image, const ImVec4& box, float scale, UITextures* textures) {
     const Color color = image.DrawnColor();
     if (color.a <= 0.0f) return;
-    ImVec2 lo(r.x, -r.YMax()), hi(r.XMax(), -r.y);
-    const float rounding = std::min(image.CornerRadius(), 0.5f * std::min(r.width, r.height));
+    ImVec2 lo(box.x, box.y), hi(box.z, box.w);
+    const float rounding = std::min(image.CornerRadius() * scale, 0.5f * std::min(hi.x - lo.x, hi.y - lo.y));
     const SpriteInfo* sprite = image.SpriteData();
     if (!sprite) return list.AddRectFilled(lo, hi, ToU32(color), rounding);
-    if (image.PreserveAspect() && sprite->height > 0 && r.height > 0.0f) {
+    if (image.PreserveAspect() && sprite->height > 0 && hi.y > lo.y) {
         const float aspect = static_cast<float>(sprite->width) / static_cast<float>(sprite->height);
-        const float w = std::min(r.width, r.height * aspect), h = w / aspect;
+        const float w = std::min(hi.x - lo.x, (hi.y - lo.y) * aspect), h = w / aspect;
         const ImVec2 c((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f);
         lo = {c.x - w * 0.5f, c.y - h * 0.5f};
         hi = {c.x + w * 0.5f, c.y + h * 0.5f};
@@ -87,41 +104,55 @@ void DrawImage(ImDrawList& list, const Image& image, const Rect& r, UITextures* 
     list.PopTextureID();
 }
 
-void DrawText(ImDrawList& list, const Text& text, const Rect& r) {
+void DrawText(ImDrawList& list, const Text& text, const ImVec4& box, float scale) {
     const Color color = text.DrawnColor();
     const std::string& s = text.GetText();
     if (color.a <= 0.0f || s.empty() || text.FontSize() <= 0.0f) return;
     ImFont* font = Internal::UIFonts::Shared().Face(text.Bold());
-    const float wrap = text.Wrap() ? r.width : 0.0f;
-    const ImVec2 size = font->CalcTextSizeA(text.FontSize(), FLT_MAX, wrap, s.data(), s.data() + s.size());
+    const float size = text.FontSize() * scale;
+    const float width = box.z - box.x, height = box.w - box.y;
+    const float wrap = text.Wrap() ? width : 0.0f;
+    const ImVec2 measured = font->CalcTextSizeA(size, FLT_MAX, wrap, s.data(), s.data() + s.size());
     const int column = text.Alignment() % 3, row = text.Alignment() / 3;
-    const ImVec2 at(r.x + (r.width - size.x) * 0.5f * static_cast<float>(column),
-                    -r.YMax() + (r.height - size.y) * 0.5f * static_cast<float>(row));
+    const ImVec2 at(box.x + (width - measured.x) * 0.5f * static_cast<float>(column),
+                    box.y + (height - measured.y) * 0.5f * static_cast<float>(row));
     // Straight to the font: AddText would also cull against the screen's clip, in the wrong frame.
-    font->RenderText(&list, text.FontSize(), at, ToU32(color), kNoCulling, s.data(), s.data() + s.size(), wrap, false);
+    font->RenderText(&list, size, at, ToU32(color), kNoCulling, s.data(), s.data() + s.size(), wrap, false);
 }
 
-void DrawTree(ImDrawList& list, const GameObject& go, const Camera* camera, float height, UITextures* textures) {
+// Pre-order, carrying the local-to-world matrix down the tree instead of asking each transform.
+void DrawTree(ImDrawList& list, const GameObject& go, const glm::mat4& toWorld, const Camera* camera, float height,
+              UITextures* textures) {
     if (!go.ActiveInHierarchy()) return;
-    if (const RectTransform* rect = go.GetComponent<RectTransform>()) {
+    const RectTransform* rect = RectTransform::Of(go);
+    const Graphic* graphic = rect ? rect->DrawnGraphic() : nullptr;
+    if (graphic && graphic->IsActiveAndEnabled()) {
         const Rect r = rect->Rect();
         Placement place;
-        bool placed = false, visible = true;
-        for (const auto& c : go.Components()) {
-            const auto* graphic = dynamic_cast<const Graphic*>(c.get());
-            if (!graphic || !graphic->IsActiveAndEnabled()) continue;
-            if (!placed) {
-                visible = place.Init(rect->GetTransform(), camera, height, r);
-                placed = true;
+        if (place.Init(toWorld, camera, height, r)) {
+            auto draw = [&](const ImVec4& box, float scale) {
+                if (graphic->GetKind() == Graphic::Kind::Image)
+                    DrawImage(list, static_cast<const Image&>(*graphic), box, scale, textures);
+                else
+                    DrawText(list, static_cast<const Text&>(*graphic), box, scale);
+            };
+            if (place.IsUpright()) {
+                // Only scaled and moved: drawn in pixels, as crisp as ImGui draws, nothing to turn.
+                const float k = place.ex.x;
+                draw(ImVec4(place.origin.x + r.x * k, place.origin.y - r.YMax() * k, place.origin.x + r.XMax() * k,
+                            place.origin.y - r.y * k),
+                     k);
+            } else {
+                const int from = list.VtxBuffer.Size;
+                draw(ImVec4(r.x, -r.YMax(), r.XMax(), -r.y), 1.0f);
+                place.Apply(list, from);
             }
-            if (!visible) break;
-            const int from = list.VtxBuffer.Size;
-            if (const auto* image = dynamic_cast<const Image*>(graphic)) DrawImage(list, *image, r, textures);
-            if (const auto* text = dynamic_cast<const Text*>(graphic)) DrawText(list, *text, r);
-            place.Apply(list, from);
         }
     }
-    for (const Transform* child : go.GetTransform().Children()) DrawTree(list, child->GetGameObject(), camera, height, textures);
+    for (const Transform* child : go.GetTransform().Children()) {
+        const GameObject& c = child->GetGameObject();
+        if (c.ActiveInHierarchy()) DrawTree(list, c, toWorld * LocalMatrix(*child), camera, height, textures);
+    }
 }
 
 void DrawElement(ImDrawList& list, const UIElements::VisualElement& e, float scale) {
@@ -181,7 +212,7 @@ UIDrawLists::Slot& UIDrawLists::Next() {
 
 void UIDrawLists::DrawCanvas(Canvas& canvas, const Camera* camera) {
     ImDrawList& list = Next().list;
-    DrawTree(list, canvas.GetGameObject(), camera, m_screen.y, m_textures);
+    DrawTree(list, canvas.GetGameObject(), canvas.GetTransform().LocalToWorld(), camera, m_screen.y, m_textures);
     list._PopUnusedDrawCmd();
 }
 
@@ -210,8 +241,10 @@ void UIDrawLists::Build(World& world, const Camera* camera, UITextures* textures
                 const Vector3 d = canvas->GetTransform().Position() - eye;
                 m_worldCanvases.emplace_back(glm::dot(d, d), canvas);
             }
-        std::stable_sort(m_worldCanvases.begin(), m_worldCanvases.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        // Stable and allocation-free, unlike std::stable_sort.
+        for (std::size_t i = 1; i < m_worldCanvases.size(); ++i)
+            for (std::size_t j = i; j > 0 && m_worldCanvases[j].first > m_worldCanvases[j - 1].first; --j)
+                std::swap(m_worldCanvases[j], m_worldCanvases[j - 1]);
         for (const auto& [distance, canvas] : m_worldCanvases) DrawCanvas(*canvas, camera);
     }
 

@@ -167,6 +167,8 @@ public:
     /// Pointer callbacks: an element with any of them takes presses in a document.
     Event<const PointerEvent&> PointerDown, PointerMove, PointerUp;
     bool HasPointerCallbacks() const;
+    /// Whether a press here stops (a button, or an element with pointer callbacks).
+    virtual bool TakesPresses() const { return HasPointerCallbacks(); }
 
     /// Text of a label or button; empty for other elements.
     virtual const std::string* TextContent() const { return nullptr; }
@@ -212,6 +214,7 @@ class Button : public VisualElement {
 public:
     Button() = default;
     std::string_view TypeName() const override { return "Button"; }
+    bool TakesPresses() const override { return true; }
     std::string text;
     /// Raised on a click (a press and a release over it).
     Event<> clicked;

@@ -1,6 +1,8 @@
 #include "engine/ui/UISystem.h"
 
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
@@ -26,47 +28,92 @@ struct UISystem::Press {
 
 namespace {
 
-bool IsEnabled(const Component& c) {
-    const auto* b = dynamic_cast<const Behaviour*>(&c);
-    return !b || b->IsActiveAndEnabled();
+// What a component's class implements, found once per class: routing asks on every event, and a
+// failed dynamic_cast costs a walk of the class tree with name comparisons.
+enum TypeFlag : std::uint8_t { kBehaviour = 1, kDown = 2, kMove = 4, kUp = 8, kClick = 16 };
+constexpr std::uint8_t kAnyHandler = kDown | kMove | kUp | kClick;
+
+std::uint8_t FlagsOf(const Component& c) {
+    static std::vector<std::pair<const std::type_info*, std::uint8_t>> known;  // main thread only
+    const std::type_info* type = &typeid(c);
+    for (const auto& [t, flags] : known)
+        if (t == type) return flags;
+    std::uint8_t flags = 0;
+    if (dynamic_cast<const Behaviour*>(&c)) flags |= kBehaviour;
+    if (dynamic_cast<const IPointerDownHandler*>(&c)) flags |= kDown;
+    if (dynamic_cast<const IPointerMoveHandler*>(&c)) flags |= kMove;
+    if (dynamic_cast<const IPointerUpHandler*>(&c)) flags |= kUp;
+    if (dynamic_cast<const IPointerClickHandler*>(&c)) flags |= kClick;
+    known.emplace_back(type, flags);
+    return flags;
 }
 
-bool IsPointerHandler(const Component& c) {
-    return dynamic_cast<const IPointerDownHandler*>(&c) || dynamic_cast<const IPointerMoveHandler*>(&c) ||
-           dynamic_cast<const IPointerUpHandler*>(&c) || dynamic_cast<const IPointerClickHandler*>(&c);
+bool IsEnabled(const Component& c, std::uint8_t flags) {
+    return !(flags & kBehaviour) || static_cast<const Behaviour&>(c).IsActiveAndEnabled();
 }
 
 bool HasEnabledHandler(const GameObject& go) {
     if (!go.ActiveInHierarchy()) return false;
-    for (const auto& c : go.Components())
-        if (IsPointerHandler(*c) && IsEnabled(*c)) return true;
+    for (const auto& c : go.Components()) {
+        const std::uint8_t flags = FlagsOf(*c);
+        if ((flags & kAnyHandler) && IsEnabled(*c, flags)) return true;
+    }
     return false;
 }
 
-// Calls `call` on every enabled component of `go` that implements H, through the callback
-// boundary; handlers may add components.
+// Calls `call` on every enabled component of `go` that implements H (its flag `flag`), through
+// the callback boundary; handlers may add components.
 template <class H, class F>
-void Deliver(GameObject& go, std::string_view callback, F&& call) {
+void Deliver(GameObject& go, std::uint8_t flag, std::string_view callback, F&& call) {
     for (std::size_t i = 0; i < go.Components().size(); ++i) {
         Component& c = *go.Components()[i];
+        const std::uint8_t flags = FlagsOf(c);
+        if (!(flags & flag) || !IsEnabled(c, flags) || !go.ActiveInHierarchy()) continue;
         auto* handler = dynamic_cast<H*>(&c);
-        if (handler && IsEnabled(c) && go.ActiveInHierarchy()) GuardCall(&c, callback, [&] { call(*handler); });
+        GuardCall(&c, callback, [&] { call(*handler); });
     }
 }
 
-// The topmost raycast target of the tree under `go` that contains `point`, in reverse drawing order.
-GameObject* HitInTree(GameObject& go, const Vector2& point) {
-    if (!go.ActiveInHierarchy()) return nullptr;
+glm::mat4 LocalMatrix(const Transform& t) {
+    glm::mat4 m = glm::mat4_cast(t.LocalRotation());
+    m[0] *= t.LocalScale().x;
+    m[1] *= t.LocalScale().y;
+    m[2] *= t.LocalScale().z;
+    m[3] = glm::vec4(t.LocalPosition(), 1.0f);
+    return m;
+}
+
+// Whether `point` (pixels) lies in `rect`, whose local-to-screen map is `m`: solved in the plane
+// of the rectangle, minimum edges in and maximum edges out.
+bool Contains(const glm::mat4& m, const Rect& rect, const Vector2& point) {
+    const float a = m[0].x, b = m[1].x, c = m[0].y, d = m[1].y;
+    const float det = a * d - b * c;
+    if (std::abs(det) < 1e-12f) return false;
+    const float px = point.x - m[3].x, py = point.y - m[3].y;
+    return rect.Contains({(d * px - b * py) / det, (a * py - c * px) / det});
+}
+
+// The topmost raycast target of the tree under `go` that contains `point`, in reverse drawing
+// order, carrying the local-to-screen matrix down instead of asking each transform.
+GameObject* HitInTree(GameObject& go, const glm::mat4& toScreen, const Vector2& point) {
     const auto& children = go.GetTransform().Children();
-    for (std::size_t i = children.size(); i-- > 0;)
-        if (GameObject* hit = HitInTree(children[i]->GetGameObject(), point)) return hit;
-    for (const auto& c : go.Components()) {
-        const auto* graphic = dynamic_cast<const Graphic*>(c.get());
-        if (!graphic || !graphic->RaycastTarget() || !graphic->IsActiveAndEnabled()) continue;
-        const RectTransform* rect = go.GetComponent<RectTransform>();
-        if (rect && rect->ContainsScreenPoint(point)) return &go;
+    for (std::size_t i = children.size(); i-- > 0;) {
+        GameObject& child = children[i]->GetGameObject();
+        if (!child.ActiveInHierarchy()) continue;
+        if (GameObject* hit = HitInTree(child, toScreen * LocalMatrix(*children[i]), point)) return hit;
     }
+    const RectTransform* rect = RectTransform::Of(go);
+    const Graphic* graphic = rect ? rect->DrawnGraphic() : nullptr;
+    if (graphic && graphic->RaycastTarget() && graphic->IsActiveAndEnabled() && Contains(toScreen, rect->Rect(), point))
+        return &go;
     return nullptr;
+}
+
+// Stable and allocation-free (std::stable_sort takes a buffer); the lists are a handful long.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& v, Less less) {
+    for (std::size_t i = 1; i < v.size(); ++i)
+        for (std::size_t j = i; j > 0 && less(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
 }
 
 nlohmann::json ColorJson(const Color& c) { return nlohmann::json::array({c.r, c.g, c.b, c.a}); }
@@ -201,11 +248,11 @@ void UISystem::LayoutTree(RectTransform& root, const Vector2& screen) {
 
 void UISystem::LayoutChildren(RectTransform& parent) {
     GameObject& go = parent.GetGameObject();
-    if (LayoutGroup* group = go.GetComponent<LayoutGroup>(); group && group->IsActiveAndEnabled()) group->Arrange(parent);
+    if (LayoutGroup* group = parent.ArrangingGroup()) group->Arrange(parent);
     for (Transform* t : go.GetTransform().Children()) {
         GameObject& child = t->GetGameObject();
         if (!child.ActiveInHierarchy()) continue;
-        if (RectTransform* rect = child.GetComponent<RectTransform>(); rect && rect->IsActiveAndEnabled()) {
+        if (RectTransform* rect = RectTransform::Of(child); rect && rect->IsActiveAndEnabled()) {
             rect->ApplyLayout(parent.m_rect);
             LayoutChildren(*rect);
         }
@@ -220,11 +267,10 @@ void UISystem::SortedScreenRoots(std::vector<Canvas*>& canvases, std::vector<UID
     for (Canvas* canvas : m_canvases)
         if (canvas->GetRenderMode() == Canvas::RenderMode::ScreenSpace && canvas->IsRootCanvas())
             canvases.push_back(canvas);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->SortOrder() < b->SortOrder(); });
     for (UIDocument* document : m_documents) documents.push_back(document);
-    std::stable_sort(documents.begin(), documents.end(),
-                     [](const UIDocument* a, const UIDocument* b) { return a->SortOrder() < b->SortOrder(); });
+    auto bySortOrder = [](const auto* a, const auto* b) { return a->SortOrder() < b->SortOrder(); };
+    InsertionSort(canvases, bySortOrder);
+    InsertionSort(documents, bySortOrder);
 }
 
 void UISystem::LetGo(const GameObject& target) {
@@ -248,7 +294,9 @@ UIHit UISystem::HitTest(const Vector2& point) {
             }
             continue;
         }
-        GameObject* blocker = HitInTree(m_sortedCanvases[--c]->GetGameObject(), point);
+        Canvas& canvas = *m_sortedCanvases[--c];
+        if (!canvas.GetGameObject().ActiveInHierarchy()) continue;
+        GameObject* blocker = HitInTree(canvas.GetGameObject(), canvas.GetTransform().LocalToWorld(), point);
         if (!blocker) continue;
         for (Transform* t = &blocker->GetTransform(); t; t = t->Parent())
             if (HasEnabledHandler(t->GetGameObject())) return {&t->GetGameObject(), nullptr, nullptr};
@@ -298,7 +346,7 @@ void UISystem::PointerDown(const PointerEvent& event) {
     const Press press = m_presses.back();
     TracePointer("down", event, &press);
     if (press.element) return press.document->DeliverPointer(*press.element, UIDocument::PointerPhase::Down, event);
-    Deliver<IPointerDownHandler>(*hit.object, "OnPointerDown", [&event](IPointerDownHandler& h) { h.OnPointerDown(event); });
+    Deliver<IPointerDownHandler>(*hit.object, kDown, "OnPointerDown", [&event](IPointerDownHandler& h) { h.OnPointerDown(event); });
 }
 
 void UISystem::PointerMove(const PointerEvent& event) {
@@ -310,7 +358,7 @@ void UISystem::PointerMove(const PointerEvent& event) {
     }
     const Press press = *found;
     if (press.element) return press.document->DeliverPointer(*press.element, UIDocument::PointerPhase::Move, event);
-    Deliver<IPointerMoveHandler>(*press.target.Get(), "OnPointerMove", [&event](IPointerMoveHandler& h) { h.OnPointerMove(event); });
+    Deliver<IPointerMoveHandler>(*press.target.Get(), kMove, "OnPointerMove", [&event](IPointerMoveHandler& h) { h.OnPointerMove(event); });
 }
 
 void UISystem::PointerUp(const PointerEvent& event) {
@@ -329,10 +377,10 @@ void UISystem::PointerUp(const PointerEvent& event) {
         return;
     }
     GameObject& target = *press.target.Get();
-    Deliver<IPointerUpHandler>(target, "OnPointerUp", [&event](IPointerUpHandler& h) { h.OnPointerUp(event); });
+    Deliver<IPointerUpHandler>(target, kUp, "OnPointerUp", [&event](IPointerUpHandler& h) { h.OnPointerUp(event); });
     if (!StillListening(press)) return;
     if (HitTest(event.position).object == &target)
-        Deliver<IPointerClickHandler>(target, "OnPointerClick", [&event](IPointerClickHandler& h) { h.OnPointerClick(event); });
+        Deliver<IPointerClickHandler>(target, kClick, "OnPointerClick", [&event](IPointerClickHandler& h) { h.OnPointerClick(event); });
 }
 
 void UISystem::RouteMouse(Input& input) {
