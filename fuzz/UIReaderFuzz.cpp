@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "FuzzTypes.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/internal/Builders.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-void Check(bool condition, const char* what, const std::string& text) {
-    if (condition) return;
-    std::fprintf(stderr, "%s, after reading\n%s\n", what, text.c_str());
-    std::abort();
-}
+using FuzzTypes::Check;
 
 // What a player could do to a screen: press at a few places, dump it, draw it.
 void Exercise(Engine::World& world) {

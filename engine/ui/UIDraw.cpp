@@ -15,6 +15,7 @@
 #include "engine/ui/UIDocument.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/internal/Fonts.h"
+#include "engine/ui/internal/LocalMatrix.h"
 #include "engine/visual/Camera.h"
 #include "engine/visual/Screen.h"
 
@@ -72,15 +73,6 @@ struct Placement {
         }
     }
 };
-
-glm::mat4 LocalMatrix(const Transform& t) {
-    glm::mat4 m = glm::mat4_cast(t.LocalRotation());
-    m[0] *= t.LocalScale().x;
-    m[1] *= t.LocalScale().y;
-    m[2] *= t.LocalScale().z;
-    m[3] = glm::vec4(t.LocalPosition(), 1.0f);
-    return m;
-}
 
 // `box` is the rectangle in the space drawn into (y down): its own units when the vertices are
 // turned afterwards, or screen pixels; `scale` is pixels per unit of that space.
@@ -151,7 +143,7 @@ void DrawTree(ImDrawList& list, const GameObject& go, const glm::mat4& toWorld, 
     }
     for (const Transform* child : go.GetTransform().Children()) {
         const GameObject& c = child->GetGameObject();
-        if (c.ActiveInHierarchy()) DrawTree(list, c, toWorld * LocalMatrix(*child), camera, height, textures);
+        if (c.ActiveInHierarchy()) DrawTree(list, c, toWorld * Internal::LocalMatrix(*child), camera, height, textures);
     }
 }
 

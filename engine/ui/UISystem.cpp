@@ -14,6 +14,7 @@
 #include "engine/ui/LookAtConstraint.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIDocument.h"
+#include "engine/ui/internal/LocalMatrix.h"
 #include "engine/visual/Screen.h"
 
 namespace Engine {
@@ -74,15 +75,6 @@ void Deliver(GameObject& go, std::uint8_t flag, std::string_view callback, F&& c
     }
 }
 
-glm::mat4 LocalMatrix(const Transform& t) {
-    glm::mat4 m = glm::mat4_cast(t.LocalRotation());
-    m[0] *= t.LocalScale().x;
-    m[1] *= t.LocalScale().y;
-    m[2] *= t.LocalScale().z;
-    m[3] = glm::vec4(t.LocalPosition(), 1.0f);
-    return m;
-}
-
 // Whether `point` (pixels) lies in `rect`, whose local-to-screen map is `m`: solved in the plane
 // of the rectangle, minimum edges in and maximum edges out.
 bool Contains(const glm::mat4& m, const Rect& rect, const Vector2& point) {
@@ -100,7 +92,7 @@ GameObject* HitInTree(GameObject& go, const glm::mat4& toScreen, const Vector2& 
     for (std::size_t i = children.size(); i-- > 0;) {
         GameObject& child = children[i]->GetGameObject();
         if (!child.ActiveInHierarchy()) continue;
-        if (GameObject* hit = HitInTree(child, toScreen * LocalMatrix(*children[i]), point)) return hit;
+        if (GameObject* hit = HitInTree(child, toScreen * Internal::LocalMatrix(*children[i]), point)) return hit;
     }
     const RectTransform* rect = RectTransform::Of(go);
     const Graphic* graphic = rect ? rect->DrawnGraphic() : nullptr;
