@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Window.h"
+#include "engine/trace/Trace.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIDocument.h"
@@ -82,6 +85,24 @@ TEST(UIDrawing, TheShowcaseIsDrawnWithItsColoursWhereTheLayoutPutsThem) {
     ASSERT_TRUE(fill);
     const Vector2 inFill = overlay.PanelToScreen(fill->worldBound().Center());
     ExpectColor(At(shot, inFill.x, inFill.y), {200 / 255.0f, 60 / 255.0f, 60 / 255.0f, 1}, "document bar fill", 16);
+
+    // Headless, the same scene lays out, hits and dumps exactly as in the window.
+    World headless;
+    headless.Module<ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
+    ASSERT_TRUE(headless.Module<SceneManager>().LoadSceneNow("levels/tests/UiShowcase.json")->Errors().empty());
+    headless.Step(1.0f / 60), headless.Step(1.0f / 60);
+    auto dump = [](World& w) {
+        std::ostringstream out;
+        w.Module<Trace>().SetOutput(&out);
+        w.Module<UISystem>().WriteDump(w.Module<Trace>());
+        w.Module<Trace>().SetOutput(nullptr);
+        auto json = nlohmann::json::parse(out.str());
+        json.erase("frame"), json.erase("time");
+        return json;
+    };
+    EXPECT_EQ(dump(world), dump(headless));
+    const Vector2 onPlay = PointOf(play, 0.5f, 0.5f);
+    EXPECT_EQ(ObjectPath(*headless.Module<UISystem>().HitTest(onPlay).object), "HUD/Panel/Play");
 }
 
 }  // namespace
