@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "bench/AllocCounter.h"
@@ -202,6 +203,15 @@ void BM_DrawListsBareImGui(benchmark::State& state) {
         if (const Text* text = go->GetComponent<Text>())
             texts.push_back({{lo.x, 720 - lo.y}, {hi.x, 720 - hi.y}, text->FontSize() * 2 / 3, &text->GetText()});
     }
+    // The document's backgrounds and labels, in pixels.
+    const float scale = hud.world.Find("Overlay")->GetComponent<UIDocument>()->Scale();
+    hud.world.Find("Overlay")->GetComponent<UIDocument>()->rootVisualElement()->Visit([&](UIElements::VisualElement& e) {
+        const Rect& r = e.worldBound();
+        const ImVec2 lo(r.x * scale, r.y * scale), hi(r.XMax() * scale, r.YMax() * scale);
+        if (e.resolvedStyle().backgroundColor.a > 0) boxes.push_back({lo, hi, 0});
+        if (const std::string* text = e.TextContent()) texts.push_back({lo, hi, e.resolvedStyle().fontSize * scale, text});
+        return true;
+    });
     ImDrawListSharedData shared;
     ImFontAtlas& atlas = Internal::UIFonts::Shared().Atlas();
     shared.Font = Internal::UIFonts::Shared().Face(false);
@@ -232,7 +242,7 @@ void BM_DrawListsBareImGui(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawListsBareImGui)->Unit(benchmark::kMicrosecond);
 
-constexpr const char* kMeasured = "Kill 12 zombies. 3m 05s";
+constexpr std::string_view kMeasured = "Kill 12 zombies. 3m 05s";
 
 void BM_MeasureText(benchmark::State& state) {
     MeasureText(kMeasured, 28, false);
@@ -242,8 +252,8 @@ BENCHMARK(BM_MeasureText);
 
 void BM_MeasureTextBareImGui(benchmark::State& state) {
     ImFont* font = Internal::UIFonts::Shared().Face(false);
-    const char* end = kMeasured + std::char_traits<char>::length(kMeasured);
-    for (auto _ : state) benchmark::DoNotOptimize(font->CalcTextSizeA(28, FLT_MAX, 0.0f, kMeasured, end));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font->CalcTextSizeA(28, FLT_MAX, 0.0f, kMeasured.data(), kMeasured.data() + kMeasured.size()));
 }
 BENCHMARK(BM_MeasureTextBareImGui);
 

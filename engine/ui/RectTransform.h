@@ -50,6 +50,10 @@ public:
     RectTransform* ParentRect() const;
     /// The enabled graphic of its object (an object shows at most one), or null.
     Graphic* DrawnGraphic() const { return m_graphic; }
+    /// Its transform's local-to-world matrix as of the last layout (screen pixels for a screen
+    /// canvas's pieces); every pose change in its tree makes the layout dirty, so after
+    /// `UISystem::EnsureLayout` it is current.
+    const glm::mat4& LaidOutToWorld() const { return m_toWorld; }
     /// The enabled layout group of its object, or null.
     LayoutGroup* ArrangingGroup() const { return m_layoutGroup; }
     /// The object's RectTransform, or null; cheaper than `GetComponent` on the UI's hot paths.
@@ -87,6 +91,7 @@ private:
     mutable Vector2 m_appliedLocal{0.0f};
     bool m_laidOut = false;
     UISystem* m_system = nullptr;
+    glm::mat4 m_toWorld{1.0f};
     Graphic* m_graphic = nullptr;
     LayoutGroup* m_layoutGroup = nullptr;
 };

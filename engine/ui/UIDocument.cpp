@@ -1,6 +1,7 @@
 #include "engine/ui/UIDocument.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "engine/content/CustomField.h"
@@ -446,6 +447,18 @@ public:
         for (const auto& [specificity, rule] : matches) e.m_sheetStyle.Merge(rule->style);
     }
 
+    /// Whether anything that places or sizes the tree changed since it was laid out, noting what
+    /// it is now: rules matched anew, an inline style, a text.
+    static bool Changed(VisualElement& e) {
+        bool changed = e.m_matchedEpoch != StyleEpoch();
+        if (!(e.style == e.m_laidStyle)) e.m_laidStyle = e.style, changed = true;
+        const std::string* text = e.TextContent();
+        const std::size_t hash = text ? std::hash<std::string>{}(*text) : 0;
+        if (hash != e.m_laidText) e.m_laidText = hash, changed = true;
+        for (const auto& child : e.m_children) changed = Changed(*child) || changed;
+        return changed;
+    }
+
     static bool Displayed(const VisualElement& e) { return e.m_resolved.display != DisplayStyle::None; }
     static const Rect& Bounds(const VisualElement& e) { return e.m_layout; }
 
@@ -557,8 +570,12 @@ void UIDocument::OnDisable() { GetWorld().Module<UISystem>().Remove(*this); }
 
 void UIDocument::Layout(const Vector2& screen) {
     if (!m_root) return;
-    m_screen = screen;
     const float scale = Scale();
+    // Inline styles and texts change without telling anyone; a walk that compares them is cheap.
+    const bool changed = Panel::Changed(*m_root);
+    if (!changed && screen == m_screen && scale == m_laidScale) return;
+    m_screen = screen;
+    m_laidScale = scale;
     Panel::ResolveTree(*m_root, nullptr);
     Rect& bounds = const_cast<Rect&>(Panel::Bounds(*m_root));
     bounds = {0.0f, 0.0f, screen.x / scale, screen.y / scale};

@@ -15,7 +15,6 @@
 #include "engine/ui/UIDocument.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/internal/Fonts.h"
-#include "engine/ui/internal/LocalMatrix.h"
 #include "engine/visual/Camera.h"
 #include "engine/visual/Screen.h"
 
@@ -112,14 +111,15 @@ void DrawText(ImDrawList& list, const Text& text, const ImVec4& box, float scale
     font->RenderText(&list, size, at, ToU32(color), kNoCulling, s.data(), s.data() + s.size(), wrap, false);
 }
 
-// Pre-order, carrying the local-to-world matrix down the tree instead of asking each transform.
-void DrawTree(ImDrawList& list, const GameObject& go, const glm::mat4& toWorld, const Camera* camera, float height,
-              UITextures* textures) {
+// Pre-order, with the matrices the layout left on each rectangle (objects without one have no
+// graphic to draw).
+void DrawTree(ImDrawList& list, const GameObject& go, const Camera* camera, float height, UITextures* textures) {
     if (!go.ActiveInHierarchy()) return;
     const RectTransform* rect = RectTransform::Of(go);
     const Graphic* graphic = rect ? rect->DrawnGraphic() : nullptr;
     if (graphic && graphic->IsActiveAndEnabled()) {
         const Rect r = rect->Rect();
+        const glm::mat4& toWorld = rect->LaidOutToWorld();
         Placement place;
         if (place.Init(toWorld, camera, height, r)) {
             auto draw = [&](const ImVec4& box, float scale) {
@@ -143,7 +143,7 @@ void DrawTree(ImDrawList& list, const GameObject& go, const glm::mat4& toWorld, 
     }
     for (const Transform* child : go.GetTransform().Children()) {
         const GameObject& c = child->GetGameObject();
-        if (c.ActiveInHierarchy()) DrawTree(list, c, toWorld * Internal::LocalMatrix(*child), camera, height, textures);
+        if (c.ActiveInHierarchy()) DrawTree(list, c, camera, height, textures);
     }
 }
 
@@ -204,7 +204,7 @@ UIDrawLists::Slot& UIDrawLists::Next() {
 
 void UIDrawLists::DrawCanvas(Canvas& canvas, const Camera* camera) {
     ImDrawList& list = Next().list;
-    DrawTree(list, canvas.GetGameObject(), canvas.GetTransform().LocalToWorld(), camera, m_screen.y, m_textures);
+    DrawTree(list, canvas.GetGameObject(), camera, m_screen.y, m_textures);
     list._PopUnusedDrawCmd();
 }
 

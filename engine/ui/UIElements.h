@@ -66,6 +66,7 @@ struct Style {
 
     /// Takes every property set in `other`.
     void Merge(const Style& other);
+    friend bool operator==(const Style&, const Style&) = default;
     /// Sets a property from its style-sheet text ("width", "40%"); false with `error` saying why.
     bool Set(std::string_view property, std::string_view value, std::string& error);
 };
@@ -197,6 +198,8 @@ private:
     std::vector<std::shared_ptr<const StyleSheet>> m_sheets;
     Style m_sheetStyle;               // what the sheets give it, matched when the tree changed
     std::uint64_t m_matchedEpoch = 0;
+    Style m_laidStyle;                // the inline style and text it was last laid out with
+    std::size_t m_laidText = 0;
     ResolvedStyle m_resolved;
     Rect m_layout;
 };

@@ -86,17 +86,18 @@ bool Contains(const glm::mat4& m, const Rect& rect, const Vector2& point) {
 }
 
 // The topmost raycast target of the tree under `go` that contains `point`, in reverse drawing
-// order, carrying the local-to-screen matrix down instead of asking each transform.
-GameObject* HitInTree(GameObject& go, const glm::mat4& toScreen, const Vector2& point) {
+// order, with the matrices the layout left on each rectangle.
+GameObject* HitInTree(GameObject& go, const Vector2& point) {
     const auto& children = go.GetTransform().Children();
     for (std::size_t i = children.size(); i-- > 0;) {
         GameObject& child = children[i]->GetGameObject();
         if (!child.ActiveInHierarchy()) continue;
-        if (GameObject* hit = HitInTree(child, toScreen * Internal::LocalMatrix(*children[i]), point)) return hit;
+        if (GameObject* hit = HitInTree(child, point)) return hit;
     }
     const RectTransform* rect = RectTransform::Of(go);
     const Graphic* graphic = rect ? rect->DrawnGraphic() : nullptr;
-    if (graphic && graphic->RaycastTarget() && graphic->IsActiveAndEnabled() && Contains(toScreen, rect->Rect(), point))
+    if (graphic && graphic->RaycastTarget() && graphic->IsActiveAndEnabled() &&
+        Contains(rect->LaidOutToWorld(), rect->Rect(), point))
         return &go;
     return nullptr;
 }
@@ -235,6 +236,7 @@ void UISystem::LayoutTree(RectTransform& root, const Vector2& screen) {
         const Vector2 size = root.m_sizeDelta;
         root.m_rect = {-root.m_pivot.x * size.x, -root.m_pivot.y * size.y, size.x, size.y};
     }
+    root.m_toWorld = root.GetTransform().LocalToWorld();
     LayoutChildren(root);
 }
 
@@ -246,6 +248,7 @@ void UISystem::LayoutChildren(RectTransform& parent) {
         if (!child.ActiveInHierarchy()) continue;
         if (RectTransform* rect = RectTransform::Of(child); rect && rect->IsActiveAndEnabled()) {
             rect->ApplyLayout(parent.m_rect);
+            rect->m_toWorld = Internal::ChildMatrix(parent.m_toWorld, *t);
             LayoutChildren(*rect);
         }
     }
@@ -288,7 +291,7 @@ UIHit UISystem::HitTest(const Vector2& point) {
         }
         Canvas& canvas = *m_sortedCanvases[--c];
         if (!canvas.GetGameObject().ActiveInHierarchy()) continue;
-        GameObject* blocker = HitInTree(canvas.GetGameObject(), canvas.GetTransform().LocalToWorld(), point);
+        GameObject* blocker = HitInTree(canvas.GetGameObject(), point);
         if (!blocker) continue;
         for (Transform* t = &blocker->GetTransform(); t; t = t->Parent())
             if (HasEnabledHandler(t->GetGameObject())) return {&t->GetGameObject(), nullptr, nullptr};
