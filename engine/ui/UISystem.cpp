@@ -132,7 +132,7 @@ void DumpNodes(const GameObject& go, nlohmann::json& nodes) {
         if (const Text* text = go.GetComponent<Text>(); text && text->Enabled()) {
             node["text"] = text->GetText();
             node["fontSize"] = text->FontSize();
-            node["color"] = ColorJson(text->GetColor());
+            node["color"] = ColorJson(text->DrawnColor());
         } else if (const Image* image = go.GetComponent<Image>(); image && image->Enabled()) {
             node["color"] = ColorJson(image->DrawnColor());
         }
