@@ -188,6 +188,13 @@ Vector2 InputScriptPlayer::Pixels(const InputScriptStep& step) const {
     return step.vector * Vector2(static_cast<float>(screen.Width()), static_cast<float>(screen.Height()));
 }
 
+bool InputScriptPlayer::Step(Drag& d, Input& input) {
+    ++d.done;
+    const float t = static_cast<float>(d.done) / static_cast<float>(d.frames);
+    input.FingerMove(d.finger, d.done >= d.frames ? d.to : d.from + (d.to - d.from) * t);  // the last exactly on it
+    return d.done >= d.frames;
+}
+
 void InputScriptPlayer::AdvanceDrags(Input& input) {
     for (std::size_t i = 0; i < m_drags.size();) {
         Drag& d = m_drags[i];
@@ -199,10 +206,7 @@ void InputScriptPlayer::AdvanceDrags(Input& input) {
             m_drags.erase(m_drags.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        ++d.done;
-        const Vector2 at = d.done >= d.frames ? d.to : d.from + (d.to - d.from) * (static_cast<float>(d.done) / static_cast<float>(d.frames));
-        input.FingerMove(d.finger, at);
-        if (d.done >= d.frames)
+        if (Step(d, input))
             m_drags.erase(m_drags.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
@@ -285,11 +289,7 @@ void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Inpu
                 if (input.GetTouch(t).fingerId == step.finger) from = input.GetTouch(t).position;
             trace.Write("script", fields);
             m_drags.push_back({index, step.finger, from, Pixels(step), step.frames, 0});
-            // The first step is this frame's: advance only the new drag.
-            Drag& d = m_drags.back();
-            ++d.done;
-            input.FingerMove(d.finger, d.done >= d.frames ? d.to : d.from + (d.to - d.from) / static_cast<float>(d.frames));
-            if (d.done >= d.frames) m_drags.pop_back();
+            if (Step(m_drags.back(), input)) m_drags.pop_back();  // the first step is this frame's
             return;
         }
         case Action::UIClick: {

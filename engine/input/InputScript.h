@@ -103,6 +103,8 @@ private:
     };
     void Run(const InputScriptStep& step, std::size_t index, Input& input);
     void AdvanceDrags(Input& input);
+    /// Moves a drag's finger one step; true when that was its last.
+    static bool Step(Drag& drag, Input& input);
     /// Pixels of a step's position.
     Vector2 Pixels(const InputScriptStep& step) const;
 
