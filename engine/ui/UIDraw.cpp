@@ -111,39 +111,30 @@ void DrawText(ImDrawList& list, const Text& text, const ImVec4& box, float scale
     font->RenderText(&list, size, at, ToU32(color), kNoCulling, s.data(), s.data() + s.size(), wrap, false);
 }
 
-// Pre-order, with the matrices the layout left on each rectangle (objects without one have no
-// graphic to draw).
-void DrawTree(ImDrawList& list, const GameObject& go, const Camera* camera, float height, UITextures* textures) {
-    if (!go.ActiveInHierarchy()) return;
-    const RectTransform* rect = RectTransform::Of(go);
-    const Graphic* graphic = rect ? rect->DrawnGraphic() : nullptr;
-    if (graphic && graphic->IsActiveAndEnabled()) {
-        const Rect r = rect->Rect();
-        const glm::mat4& toWorld = rect->LaidOutToWorld();
-        Placement place;
-        if (place.Init(toWorld, camera, height, r)) {
-            auto draw = [&](const ImVec4& box, float scale) {
-                if (graphic->GetKind() == Graphic::Kind::Image)
-                    DrawImage(list, static_cast<const Image&>(*graphic), box, scale, textures);
-                else
-                    DrawText(list, static_cast<const Text&>(*graphic), box, scale);
-            };
-            if (place.IsUpright()) {
-                // Only scaled and moved: drawn in pixels, as crisp as ImGui draws, nothing to turn.
-                const float k = place.ex.x;
-                draw(ImVec4(place.origin.x + r.x * k, place.origin.y - r.YMax() * k, place.origin.x + r.XMax() * k,
-                            place.origin.y - r.y * k),
-                     k);
-            } else {
-                const int from = list.VtxBuffer.Size;
-                draw(ImVec4(r.x, -r.YMax(), r.XMax(), -r.y), 1.0f);
-                place.Apply(list, from);
-            }
-        }
-    }
-    for (const Transform* child : go.GetTransform().Children()) {
-        const GameObject& c = child->GetGameObject();
-        if (c.ActiveInHierarchy()) DrawTree(list, c, camera, height, textures);
+// One piece, with the matrix the layout left on it.
+void DrawPiece(ImDrawList& list, const RectTransform& rect, const Camera* camera, float height, UITextures* textures) {
+    const Graphic* graphic = rect.DrawnGraphic();
+    if (!graphic || !graphic->IsActiveAndEnabled()) return;
+    const Rect r = rect.Rect();
+    const glm::mat4& toWorld = rect.LaidOutToWorld();
+    Placement place;
+    if (!place.Init(toWorld, camera, height, r)) return;
+    auto draw = [&](const ImVec4& box, float scale) {
+        if (graphic->GetKind() == Graphic::Kind::Image)
+            DrawImage(list, static_cast<const Image&>(*graphic), box, scale, textures);
+        else
+            DrawText(list, static_cast<const Text&>(*graphic), box, scale);
+    };
+    if (place.IsUpright()) {
+        // Only scaled and moved: drawn in pixels, as crisp as ImGui draws, nothing to turn.
+        const float k = place.ex.x;
+        draw(ImVec4(place.origin.x + r.x * k, place.origin.y - r.YMax() * k, place.origin.x + r.XMax() * k,
+                    place.origin.y - r.y * k),
+             k);
+    } else {
+        const int from = list.VtxBuffer.Size;
+        draw(ImVec4(r.x, -r.YMax(), r.XMax(), -r.y), 1.0f);
+        place.Apply(list, from);
     }
 }
 
@@ -204,7 +195,7 @@ UIDrawLists::Slot& UIDrawLists::Next() {
 
 void UIDrawLists::DrawCanvas(Canvas& canvas, const Camera* camera) {
     ImDrawList& list = Next().list;
-    DrawTree(list, canvas.GetGameObject(), camera, m_screen.y, m_textures);
+    for (const RectTransform* piece : canvas.LaidOutPieces()) DrawPiece(list, *piece, camera, m_screen.y, m_textures);
     list._PopUnusedDrawCmd();
 }
 

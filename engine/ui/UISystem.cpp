@@ -85,20 +85,17 @@ bool Contains(const glm::mat4& m, const Rect& rect, const Vector2& point) {
     return rect.Contains({(d * px - b * py) / det, (a * py - c * px) / det});
 }
 
-// The topmost raycast target of the tree under `go` that contains `point`, in reverse drawing
-// order, with the matrices the layout left on each rectangle.
-GameObject* HitInTree(GameObject& go, const Vector2& point) {
-    const auto& children = go.GetTransform().Children();
-    for (std::size_t i = children.size(); i-- > 0;) {
-        GameObject& child = children[i]->GetGameObject();
-        if (!child.ActiveInHierarchy()) continue;
-        if (GameObject* hit = HitInTree(child, point)) return hit;
+// The topmost raycast target of a canvas that contains `point`: its pieces in reverse drawing order,
+// with the matrices the layout left on them.
+GameObject* HitInCanvas(const Canvas& canvas, const Vector2& point) {
+    const auto& pieces = canvas.LaidOutPieces();
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        const RectTransform* rect = pieces[i];
+        const Graphic* graphic = rect->DrawnGraphic();
+        if (graphic && graphic->RaycastTarget() && graphic->IsActiveAndEnabled() &&
+            Contains(rect->LaidOutToWorld(), rect->Rect(), point))
+            return &rect->GetGameObject();
     }
-    const RectTransform* rect = RectTransform::Of(go);
-    const Graphic* graphic = rect ? rect->DrawnGraphic() : nullptr;
-    if (graphic && graphic->RaycastTarget() && graphic->IsActiveAndEnabled() &&
-        Contains(rect->LaidOutToWorld(), rect->Rect(), point))
-        return &go;
     return nullptr;
 }
 
@@ -216,7 +213,7 @@ void UISystem::Refresh() {
 }
 
 void UISystem::LayoutTree(RectTransform& root, const Vector2& screen) {
-    const Canvas* canvas = root.GetGameObject().GetComponent<Canvas>();
+    Canvas* canvas = root.GetGameObject().GetComponent<Canvas>();
     if (canvas && canvas->Enabled() && canvas->GetRenderMode() == Canvas::RenderMode::ScreenSpace) {
         const float k = CanvasScaleFactor(screen, canvas->ReferenceResolution(), canvas->MatchWidthOrHeight());
         Transform& t = root.GetTransform();
@@ -237,10 +234,12 @@ void UISystem::LayoutTree(RectTransform& root, const Vector2& screen) {
         root.m_rect = {-root.m_pivot.x * size.x, -root.m_pivot.y * size.y, size.x, size.y};
     }
     root.m_toWorld = root.GetTransform().LocalToWorld();
-    LayoutChildren(root);
+    std::vector<RectTransform*>* pieces = canvas ? &canvas->m_pieces : nullptr;
+    if (pieces) pieces->clear(), pieces->push_back(&root);
+    LayoutChildren(root, pieces);
 }
 
-void UISystem::LayoutChildren(RectTransform& parent) {
+void UISystem::LayoutChildren(RectTransform& parent, std::vector<RectTransform*>* pieces) {
     GameObject& go = parent.GetGameObject();
     if (LayoutGroup* group = parent.ArrangingGroup()) group->Arrange(parent);
     for (Transform* t : go.GetTransform().Children()) {
@@ -249,7 +248,8 @@ void UISystem::LayoutChildren(RectTransform& parent) {
         if (RectTransform* rect = RectTransform::Of(child); rect && rect->IsActiveAndEnabled()) {
             rect->ApplyLayout(parent.m_rect);
             rect->m_toWorld = Internal::ChildMatrix(parent.m_toWorld, *t);
-            LayoutChildren(*rect);
+            if (pieces) pieces->push_back(rect);
+            LayoutChildren(*rect, pieces);
         }
     }
 }
@@ -291,7 +291,7 @@ UIHit UISystem::HitTest(const Vector2& point) {
         }
         Canvas& canvas = *m_sortedCanvases[--c];
         if (!canvas.GetGameObject().ActiveInHierarchy()) continue;
-        GameObject* blocker = HitInTree(canvas.GetGameObject(), point);
+        GameObject* blocker = HitInCanvas(canvas, point);
         if (!blocker) continue;
         for (Transform* t = &blocker->GetTransform(); t; t = t->Parent())
             if (HasEnabledHandler(t->GetGameObject())) return {&t->GetGameObject(), nullptr, nullptr};
