@@ -16,6 +16,17 @@ public:
     using std::logic_error::logic_error;
 };
 
+/// A value that a record's check (`OnValidate`) refuses, naming the field: content and saved
+/// records report it at that field.
+class FieldError : public std::invalid_argument {
+public:
+    FieldError(std::string field, const std::string& message) : std::invalid_argument(message), m_field(std::move(field)) {}
+    const std::string& Field() const { return m_field; }
+
+private:
+    std::string m_field;
+};
+
 namespace Internal {
 [[noreturn]] void AssertFailed(const char* condition, const char* file, int line, const std::string& message);
 }
