@@ -8,6 +8,7 @@
 #include "engine/content/RecordSerializer.h"
 #include "engine/di/Contexts.h"
 #include "engine/services/AdMediation.h"
+#include "engine/services/Analytics.h"
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
@@ -28,13 +29,16 @@ std::string StorePath() {
 struct Project {
     Engine::PreferenceStore store;
     Engine::RecordingAdMediation ads;
+    Engine::RecordingAnalytics analytics;
     Engine::World world;
     struct Services : Engine::DI::Installer {
         Engine::PreferenceStore* store = nullptr;
         Engine::DebugCommands* commands = nullptr;
         Engine::RecordingAdMediation* ads = nullptr;
+        Engine::RecordingAnalytics* analytics = nullptr;
         void InstallBindings(Engine::DI::Container& c) override {
             c.Bind<Engine::IAdMediation>().FromInstance(*ads);
+            c.Bind<Engine::IAnalytics>().FromInstance(*analytics);
             c.Bind<Engine::PreferenceStore>().FromInstance(*store);
             c.Bind<Engine::DebugCommands>().FromInstance(*commands);
         }
@@ -44,6 +48,7 @@ struct Project {
         world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
         services.store = &store;
         services.ads = &ads;
+        services.analytics = &analytics;
         services.commands = &world.Module<Engine::DebugCommands>();
         Engine::GameObject& object = world.CreateObject("ProjectContext");
         world.Hold(object);
