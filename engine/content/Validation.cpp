@@ -102,7 +102,9 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
     std::vector<std::string> files;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error) || it->path().extension() != ".json") continue;
+        if (!it->is_regular_file(error)) continue;
+        const std::string extension = it->path().extension().string();
+        if (extension != ".json" && !ContentLibrary::HasFileReader(extension)) continue;
         files.push_back(std::filesystem::relative(it->path(), dir, error).generic_string());
     }
     if (error) found.push_back({dir.generic_string(), "", 0, 0, "the folder cannot be read: " + error.message()});
@@ -118,6 +120,11 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
         if (file == "build.json") continue;
         std::string text;
         LoadStatus status;
+        if (!file.ends_with(".json")) {  // sounds and other files read by extension
+            library.LoadAsset(file, &status);
+            add(status.errors);
+            continue;
+        }
         ContentInternal::Reader reader(ContentInternal::Mode::Content, library.DisplayName(file), &library);
         if (!ContentInternal::LibraryAccess::ReadFile(library, file, text, &status)) {
             add(status.errors);
