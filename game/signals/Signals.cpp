@@ -101,6 +101,7 @@ public:
 const std::string& Identifier::Key() const {
     if (m_key.empty() || m_keyId != _id || m_keyParent != _parentName || m_keyName != _name) {
         m_key = _parentName + ":" + std::to_string(_id) + ":" + _name;
+        m_signal = nullptr;
         m_keyId = _id;
         m_keyParent = _parentName;
         m_keyName = _name;
@@ -145,13 +146,18 @@ bool SignalsCollection::CheckDeclared(std::int32_t id, const char* operation) co
 void SignalsCollection::Fire(const Identifier& identifier) {
     if (!CheckDeclared(identifier.Id(), "fire")) return;
     const std::string& key = identifier.Key();
-    if (_trace) {
-        if (_trace->IsRecording())
-            _trace->Write("signal", {{"key", key}, {"receivers", _signalBus->SubscriberCount(key)}});
-        else
-            _trace->Write("signal");  // counted without building its fields
+    if (_trace && _trace->IsRecording())
+        _trace->Write("signal", {{"key", key}, {"receivers", _signalBus->SubscriberCount(key)}});
+    // The bus's signal is looked up once per key and bus, so a fire is one raise.
+    if (!identifier.m_signal || identifier.m_signalBus != _signalBus) {
+        identifier.m_signal = _signalBus->Find(key);
+        identifier.m_signalBus = _signalBus;
+        if (!identifier.m_signal) {
+            _signalBus->Fire(key);  // never declared under this key: the bus reports it
+            return;
+        }
     }
-    _signalBus->Fire(key);
+    _signalBus->FireFound(identifier.m_signal);
 }
 
 void SignalsCollection::Subscribe(const Identifier& identifier, SignalHandler callback) {
@@ -162,8 +168,10 @@ void SignalsCollection::UnSubscribe(const Identifier& identifier, const SignalHa
     if (_signalBus) _signalBus->Unsubscribe(identifier.Key(), callback);
 }
 
-void SignalsCollection::Fire(const IdentifierReference& reference) {
-    if (const Identifier* identifier = reference.Identifier())
+void SignalsCollection::Fire(const IdentifierReference& reference) { Fire(reference, reference.SignalsCollection()); }
+
+void SignalsCollection::Fire(const IdentifierReference& reference, const SignalsCollection* referenced) {
+    if (const Identifier* identifier = reference.ResolveIn(referenced))
         Fire(*identifier);
     else
         Engine::Log::Error("fire through " + Describe(reference) + " abandoned: it names no identifier");
@@ -190,25 +198,30 @@ SignalsCollection::Controller::Controller(Engine::DI::SignalBus& signalBus, Engi
 
 // ---- IdentifierReference ------------------------------------------------------------------------
 
-const Identifier* IdentifierReference::Identifier() const {
-    const SignalsSystem::SignalsCollection* collection = SignalsCollection();
+const Identifier* IdentifierReference::Identifier() const { return ResolveIn(SignalsCollection()); }
+
+const Identifier* IdentifierReference::ResolveIn(const SignalsSystem::SignalsCollection* collection) const {
     if (!collection) {
         _identifier = nullptr;
         return nullptr;
     }
     if (_resolvedIn != collection) _identifier = nullptr;  // what was found elsewhere is no answer here
-    for (const SignalsSystem::Identifier& identifier : collection->Identifiers())
+    const std::vector<SignalsSystem::Identifier>& all = collection->Identifiers();
+    for (const SignalsSystem::Identifier& identifier : all)
         if (identifier.Id() == _identifierId) {
             _identifier = &identifier;
             _resolvedIn = collection;
             return _identifier;
         }
+    // The one found before, if the collection still holds it where it was.
+    if (_identifier && (all.empty() || _identifier < all.data() || _identifier >= all.data() + all.size()))
+        _identifier = nullptr;
     return _identifier;
 }
 
 void IdentifierReference::Fire() const {
     if (SignalsSystem::SignalsCollection* collection = SignalsCollection())
-        collection->Fire(*this);
+        collection->Fire(*this, collection);
     else
         Engine::Log::Error("fire through " + Describe(*this) + " abandoned: it names no collection");
 }

@@ -50,7 +50,10 @@ public:
     }
 
 private:
+    friend class SignalsCollection;
     mutable std::string m_key;
+    mutable Engine::DI::SignalBus::SignalHandle m_signal = nullptr;  // the bus's signal of m_key
+    mutable const Engine::DI::SignalBus* m_signalBus = nullptr;
     mutable std::int32_t m_keyId = 0;
     mutable std::string m_keyParent;  // the parts the key was built from
     mutable std::string m_keyName;
@@ -84,6 +87,8 @@ public:
 
     void Fire(const Identifier& identifier);
     void Fire(const IdentifierReference& reference);
+    /// The same, `referenced` being the reference's collection already looked up.
+    void Fire(const IdentifierReference& reference, const SignalsCollection* referenced);
     void Subscribe(const Identifier& identifier, SignalHandler callback);
     void Subscribe(const IdentifierReference& reference, SignalHandler callback);
     /// Removing what is not subscribed does nothing.
@@ -121,6 +126,9 @@ public:
 
     Engine::Ref<SignalsSystem::SignalsCollection> _signalsCollection;
     std::int32_t _identifierId = 0;
+
+    /// `Identifier()` for `collection`, the reference's collection already looked up.
+    const SignalsSystem::Identifier* ResolveIn(const SignalsSystem::SignalsCollection* collection) const;
 
 private:
     mutable const SignalsSystem::Identifier* _identifier = nullptr;

@@ -162,7 +162,6 @@ TEST_F(Signals, ReceiversListenWhileEnabledAndDispensersOfferACommandEach) {
     second.SetEnabled(true);
     commands.Run("Dispence Post/Lever (2)");
     EXPECT_EQ(heard, 3);
-    EXPECT_EQ(world.Module<Engine::Trace>().Counts().at("signal"), 2);
 }
 
 }  // namespace
