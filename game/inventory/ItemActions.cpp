@@ -23,11 +23,6 @@ const auto kNotDelete = Engine::RegisterType<NotDeleteAction>().Base<UsableItem:
 const auto kCollection = Engine::RegisterType<ItemsCollection>();
 const auto kClear = Engine::RegisterType<ClearInventory>();
 
-void CheckItemAction(const Engine::Ref<BaseItemData>& data, std::int32_t count) {
-    if (data.IsEmpty()) throw Engine::FieldError("_itemData", "an item action needs its item (_itemData)");
-    if (count < 0) throw Engine::FieldError("_count", "_count must not be negative, got " + std::to_string(count));
-}
-
 // Walks the general actions under `action`, depth first.
 template <class Visit>
 void ForEachAction(const GeneralAction* action, Visit&& visit) {
@@ -48,11 +43,10 @@ const auto kMakeable = Engine::RegisterContentCheck("items of item actions", [](
         const auto* usable = dynamic_cast<const UsableItem*>(data->ItemTemplate.get());
         if (!usable) continue;
         ForEachAction(usable->OnUseAction.get(), [&c](const GeneralAction& action) {
-            const Engine::Ref<BaseItemData>* item = nullptr;
-            if (const auto* add = dynamic_cast<const AddItemAction*>(&action)) item = &add->_itemData;
-            if (const auto* remove = dynamic_cast<const RemoveItemAction*>(&action)) item = &remove->_itemData;
-            if (item && *item && !(*item)->ItemTemplate)
-                c.Error(c.PlaceOf(item), "item " + (*item)->AssetPath() + " has no ItemTemplate: no item can be made of it");
+            const auto* counted = dynamic_cast<const ItemCountAction*>(&action);
+            if (counted && counted->_itemData && !counted->_itemData->ItemTemplate)
+                c.Error(c.PlaceOf(&counted->_itemData),
+                        "item " + counted->_itemData->AssetPath() + " has no ItemTemplate: no item can be made of it");
         });
     }
 });
@@ -66,14 +60,15 @@ void GroupAction::Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Invento
         if (action) action->Invoke(item, slot, inventory);
 }
 
-void AddItemAction::OnValidate() const { CheckItemAction(_itemData, _count); }
+void ItemCountAction::OnValidate() const {
+    if (_itemData.IsEmpty()) throw Engine::FieldError("_itemData", "an item action needs its item (_itemData)");
+    if (_count < 0) throw Engine::FieldError("_count", "_count must not be negative, got " + std::to_string(_count));
+}
 
 void AddItemAction::Invoke(IItem&, const std::shared_ptr<Slot>&, Inventory& inventory) {
     int last = 0;
     inventory.TryAddItem(_itemData->CreateItem(), _count, last, true);
 }
-
-void RemoveItemAction::OnValidate() const { CheckItemAction(_itemData, _count); }
 
 void RemoveItemAction::Invoke(IItem&, const std::shared_ptr<Slot>&, Inventory& inventory) {
     int last = 0;

@@ -31,8 +31,8 @@ public:
     void Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) override;
 };
 
-/// Adds `_count` of a new item of `_itemData` (growing the inventory if need be).
-class AddItemAction final : public GeneralAction {
+/// What the actions that add and remove items share: the item and how many.
+class ItemCountAction : public GeneralAction {
 public:
     Engine::Ref<BaseItemData> _itemData;
     std::int32_t _count = 0;
@@ -42,19 +42,17 @@ public:
     }
     /// An empty `_itemData` or a negative `_count` is refused.
     void OnValidate() const;
+};
+
+/// Adds `_count` of a new item of `_itemData` (growing the inventory if need be).
+class AddItemAction final : public ItemCountAction {
+public:
     void Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) override;
 };
 
 /// Removes up to `_count` of `_itemData`'s item; a shortfall is no error.
-class RemoveItemAction final : public GeneralAction {
+class RemoveItemAction final : public ItemCountAction {
 public:
-    Engine::Ref<BaseItemData> _itemData;
-    std::int32_t _count = 0;
-    void Reflect(Engine::FieldVisitor& v) {
-        v.Field("_itemData", _itemData);
-        v.Field("_count", _count);
-    }
-    void OnValidate() const;
     void Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) override;
 };
 

@@ -132,6 +132,9 @@ TEST(Outpost, ValidateNamesEveryMistakeWithItsFileAndPointer) {
     std::filesystem::copy_file(root / "signals/Outpost.json", root / "signals/more/Outpost.json");
     std::ofstream(root / "items/Kit.json") << R"({"$type": "BaseItemData", "ID": 8, "ItemTemplate": {"$type": "UsableItem",
         "OnUseAction": {"$type": "NotDeleteAction", "OnUseAction": {"$type": "AddItemAction", "_itemData": "items/Gone.json", "_count": 1}}}})";
+    std::ofstream(root / "items/Plain.json") << R"({"$type": "BaseItemData", "ID": 10})";
+    std::ofstream(root / "items/Kit2.json") << R"({"$type": "BaseItemData", "ID": 9, "ItemTemplate": {"$type": "UsableItem",
+        "OnUseAction": {"$type": "SingleDeleteAction", "OnUseAction": {"$type": "RemoveItemAction", "_itemData": "items/Plain.json", "_count": 1}}}})";
     std::ofstream(root / "levels/tests/Broken.json") << R"({"$type": "Scene", "objects": [{"name": "Gate", "components": [
         {"$type": "BoxCollider"},
         {"$type": "SignalReceiver", "identifierReference": {"SignalsCollection": "signals/Outpost.json", "IdentifierId": 7},
@@ -141,6 +144,8 @@ TEST(Outpost, ValidateNamesEveryMistakeWithItsFileAndPointer) {
     const std::string at = root.generic_string() + "/";
     for (const std::string& line : {
              at + "items/Kit.json#/ItemTemplate/OnUseAction/OnUseAction/_itemData: asset \"items/Gone.json\" could not be loaded",
+             at + "items/Kit2.json#/ItemTemplate/OnUseAction/OnUseAction/_itemData: item items/Plain.json has no "
+                  "ItemTemplate: no item can be made of it",
              at + "levels/tests/Broken.json#/objects/0/components/1/identifierReference/IdentifierId: no identifier 7 in "
                   "signals/Outpost.json (it has 2)",
              at + "levels/tests/Broken.json#/objects/0/components/1/_onReceive/0/method: GameObject has no method \"Open\" "
