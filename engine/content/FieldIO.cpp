@@ -522,9 +522,7 @@ bool Reader::ReadPolymorphic(const PolymorphicFieldType& type, void* value, cons
     try {
         info->Validate(record);
     } catch (const FieldError& e) {
-        std::string at = m_pointer;
-        AppendPointerKey(at, e.Field());
-        return FailAt(std::move(at), e.what());
+        return FailAt(m_pointer + "/" + e.Field(), e.what());
     } catch (const std::exception& e) {
         return Fail(e.what());
     }

@@ -8,6 +8,7 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/CustomField.h"
 #include "engine/content/Validation.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Transform.h"
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
@@ -120,13 +121,13 @@ void SignalsCollection::OnValidate() {
         if (identifier._parentName.empty())
             identifier._parentName = name;
         else if (!name.empty() && identifier._parentName != name)
-            throw std::invalid_argument("_indentifiers/" + std::to_string(i) + "/_parentName: \"" +
-                                        identifier._parentName + "\" must be the collection's name \"" + name + "\"");
+            throw Engine::FieldError("_indentifiers/" + std::to_string(i) + "/_parentName",
+                                     "\"" + identifier._parentName + "\" must be the collection's name \"" + name + "\"");
         for (std::size_t j = 0; j < i; ++j)
             if (_indentifiers[j]._id == identifier._id)
-                throw std::invalid_argument("_indentifiers/" + std::to_string(i) + "/_id: " +
-                                            std::to_string(identifier._id) + " is already the number of _indentifiers/" +
-                                            std::to_string(j) + " (\"" + _indentifiers[j]._name + "\")");
+                throw Engine::FieldError("_indentifiers/" + std::to_string(i) + "/_id",
+                                         std::to_string(identifier._id) + " is already the number of _indentifiers/" +
+                                             std::to_string(j) + " (\"" + _indentifiers[j]._name + "\")");
     }
 }
 

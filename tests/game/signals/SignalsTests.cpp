@@ -45,7 +45,7 @@ struct Signals : ::testing::Test {
 TEST_F(Signals, KeysNameTheCollectionTheNumberAndTheNameAndReferencesResolveByNumber) {
     Engine::LoadStatus status;
     EXPECT_EQ(library.LoadAsset("signals/Outpost.json", &status), nullptr);
-    EXPECT_NE(status.Message().find("_indentifiers/2/_id: 2 is already the number of _indentifiers/0 (\"FlareLit\")"),
+    EXPECT_NE(status.Message().find("Outpost.json#/_indentifiers/2/_id: 2 is already the number of _indentifiers/0 (\"FlareLit\")"),
               std::string::npos)
         << status.Message();
     Write("signals/Outpost.json", R"({"$type": "SignalsCollection", "_indentifiers": [
