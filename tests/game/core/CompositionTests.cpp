@@ -15,6 +15,7 @@
 #include "game/core/GameInstaller.h"
 #include "game/core/GameProject.h"
 #include "game/progression/PlayerLeveling.h"
+#include "tests/game/ProjectRig.h"
 
 using namespace Velkor;
 
@@ -45,18 +46,11 @@ struct Project {
     } services;
 
     explicit Project(Engine::PreferenceStore opened) : store(std::move(opened)) {
-        world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
         services.store = &store;
         services.ads = &ads;
         services.analytics = &analytics;
         services.commands = &world.Module<Engine::DebugCommands>();
-        Engine::GameObject& object = world.CreateObject("ProjectContext");
-        world.Hold(object);
-        auto& context = object.AddComponent<Engine::DI::ProjectContext>();
-        context.AssetInstallers.push_back(&services);
-        InstallGameProject(context);
-        world.Module<Engine::DI::Contexts>().InstallProject(&object);
-        world.Release(object);
+        Tests::InstallShippedProject(world, services, VELKOR_CONTENT_DIR);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "game/core/GameProject.h"
 #include "game/entities/Player.h"
 #include "game/vitals/Respawn.h"
+#include "tests/game/ProjectRig.h"
 
 using namespace Velkor;
 
@@ -57,15 +58,8 @@ struct Outpost : ::testing::Test {
     }
 
     Outpost() {
-        world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
         services.rig = this;
-        Engine::GameObject& object = world.CreateObject("ProjectContext");
-        world.Hold(object);
-        auto& context = object.AddComponent<Engine::DI::ProjectContext>();
-        context.AssetInstallers.push_back(&services);
-        InstallGameProject(context);
-        world.Module<Engine::DI::Contexts>().InstallProject(&object);
-        world.Release(object);
+        Tests::InstallShippedProject(world, services, VELKOR_CONTENT_DIR);
         world.Module<Engine::SceneWiring>();
         const auto load = world.Module<Engine::SceneManager>().LoadSceneNow("levels/tests/Outpost.json");
         if (!load->IsDone()) throw std::runtime_error("the Outpost does not load");
