@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Errors.h"
@@ -19,6 +21,7 @@
 #include "game/core/GameInstaller.h"
 #include "game/core/GameProject.h"
 #include "game/entities/Player.h"
+#include "game/services/AnalyticsEvents.h"
 #include "game/vitals/Respawn.h"
 #include "tests/game/ProjectRig.h"
 
@@ -132,6 +135,36 @@ TEST_F(Outpost, ARespawnNeedsADeadPlayerAndRunsTheReviveObservers) {
     EXPECT_EQ(player->Health().Value(), player->Health().MaxValue());
     EXPECT_NEAR(player->GetTransform().Position().z, 0.0f, 1e-4f) << "back at the start check point";
     EXPECT_EQ(DesignEvents(), (std::vector<std::string>{"Outpost:PlayerDied", "Outpost:PlayerRevived"}));
+}
+
+TEST_F(Outpost, ThePitTriggerSendsForThePlayerOnlyAndOnceUnlessToldOtherwise) {
+    auto count = [this] {
+        const auto names = DesignEvents();
+        return std::count(names.begin(), names.end(), "Outpost:EnteredPit");
+    };
+    auto walkIn = [this] {
+        player->GetTransform().SetPosition({0.0f, 0.08f, 20.0f});
+        Step(2);
+        player->GetTransform().SetPosition({0.0f, 0.08f, 24.0f});
+        Step(2);
+    };
+    Engine::GameObject& crate = world.CreateObject("Crate");
+    crate.GetTransform().SetPosition({0.0f, 1.0f, 24.0f});
+    crate.AddComponent<Engine::BoxCollider>();
+    crate.AddComponent<Engine::Rigidbody>().SetIsKinematic(true);
+    Step(2);
+    EXPECT_EQ(count(), 0) << "not the player";
+    walkIn();
+    walkIn();
+    EXPECT_EQ(count(), 1) << "disableAfterFirst";
+    auto& trigger = *Named("Pit Rim").GetComponent<AnalyticsCustomEventTrigger>();
+    EXPECT_FALSE(trigger.Enabled());
+    trigger.disableAfterFirst = false;
+    trigger.SetEnabled(true);
+    for (int i = 0; i < 3; ++i) walkIn();
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(trigger.ShortEventName(), "EnteredPit");
+    EXPECT_EQ(trigger.FullEventName(), "Outpost:EnteredPit");
 }
 
 TEST_F(Outpost, ALevelWithoutPlayerRespawnIgnoresItsCheckPoints) {
