@@ -10,8 +10,9 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
-#include "game/core/GameSettingsInstaller.h"
 #include "engine/trace/Trace.h"
+#include "game/core/GameSettingsInstaller.h"
+#include "game/entities/ZombieSpawner.h"
 #include "game/inventory/ItemActions.h"
 #include "game/progression/PlayerLeveling.h"
 #include "game/signals/Signals.h"
@@ -97,6 +98,10 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
         _commandConnections.push_back(_commands->Add("AddItem", [this] { AddItem(); }));
         _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
         _commandConnections.push_back(_commands->Add("UseItem", [this] { UseItem(); }));
+        _commandConnections.push_back(
+            _commands->Add("SpawnZombies", [this] { EntitySystem::SpawnZombiesEverywhere(GetWorld()); }));
+        _commandConnections.push_back(
+            _commands->Add("KillZombies", [this] { EntitySystem::KillZombiesEverywhere(GetWorld()); }));
     }
 }
 

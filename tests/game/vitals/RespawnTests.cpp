@@ -23,7 +23,7 @@
 #include "game/entities/Player.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/vitals/Respawn.h"
-#include "tests/game/ProjectRig.h"
+#include "tests/game/ProjectFixture.h"
 
 using namespace Velkor;
 
@@ -31,38 +31,15 @@ namespace {
 
 // The shipped project and the Outpost level in a world of their own, as a run has them.
 struct Outpost : ::testing::Test {
-    Engine::PreferenceStore store = Open();
-    Engine::RecordingAdMediation ads;
-    Engine::RecordingAnalytics analytics;
-    Engine::RecordingHaptics haptics;
-    Engine::FixedDeviceFacts device{4096, true};
     Engine::LogCapture quiet;
-    Engine::World world;
-    struct Services : Engine::DI::Installer {
-        Outpost* rig = nullptr;
-        void InstallBindings(Engine::DI::Container& c) override {
-            c.Bind<Engine::IAdMediation>().FromInstance(rig->ads);
-            c.Bind<Engine::IAnalytics>().FromInstance(rig->analytics);
-            c.Bind<Engine::IHaptics>().FromInstance(rig->haptics);
-            c.Bind<Engine::IDeviceFacts>().FromInstance(rig->device);
-            c.Bind<Engine::PreferenceStore>().FromInstance(rig->store);
-            c.Bind<Engine::DebugCommands>().FromInstance(rig->world.Module<Engine::DebugCommands>());
-        }
-    } services;
+    Testing::Project project{Testing::Open(::testing::TempDir() + "velkor_outpost_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite")};
+    Engine::World& world = project.world;
+    Engine::RecordingAnalytics& analytics = project.analytics;
     EntitySystem::Player* player = nullptr;
     VitalSystem::PlayerRespawn* respawn = nullptr;
 
-    static Engine::PreferenceStore Open() {
-        auto opened = Engine::PreferenceStore::Open(::testing::TempDir() + "velkor_outpost_" + std::to_string(getpid()) +
-                                                    "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                                    ".sqlite");
-        if (!opened) throw std::runtime_error(opened.Error());
-        return std::move(opened).Value();
-    }
-
     Outpost() {
-        services.rig = this;
-        Tests::InstallShippedProject(world, services, VELKOR_CONTENT_DIR);
         world.Module<Engine::SceneWiring>();
         const auto load = world.Module<Engine::SceneManager>().LoadSceneNow("levels/tests/Outpost.json");
         if (!load->IsDone()) throw std::runtime_error("the Outpost does not load");
