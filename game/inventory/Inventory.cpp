@@ -19,7 +19,7 @@ bool Slot::CanAddItem(const IItem& item, int count, int& lastCount, int& addedCo
         if (_item->Data().ID != data.ID) return false;
         if (_count >= _item->Data().MaxCount()) return false;
     }
-    addedCount = std::min(count, data.MaxCount() - _count);
+    addedCount = std::max(0, std::min(count, data.MaxCount() - _count));  // a slot never takes less than 0
     lastCount = count - addedCount;
     return true;
 }
@@ -209,7 +209,8 @@ bool Inventory::TryRemoveSlot(const std::shared_ptr<Slot>& slot, bool checkItem,
     if (!_resizable) throw Engine::InvalidOperation("RemoveSlot: Inventory has not resizable");
     if (checkItem && slot->Item()) return false;
     const std::shared_ptr<Slot> keep = slot;  // the caller's reference may be the list entry itself
-    std::erase(_slots, keep);
+    // One entry per call, as one event tells of one removal (a slot may be listed twice).
+    if (const auto entry = std::find(_slots.begin(), _slots.end(), keep); entry != _slots.end()) _slots.erase(entry);
     OnRemovedSlot.Raise(keep);
     if (tryMoveItems && keep->Item()) {
         int last = 0;

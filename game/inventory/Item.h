@@ -43,7 +43,7 @@ public:
         v.Field("Group", _group);
         v.Field("ItemTemplate", ItemTemplate);
     }
-    /// Clears a template that cannot make items of this data.
+    /// Refuses a `MaxCount` below 1; clears a template that cannot make items of this data.
     void OnValidate() override;
 
     /// Identity: items whose data have equal IDs stack together and remove each other.

@@ -10,6 +10,7 @@
 
 #include "app/Options.h"
 #include "app/Session.h"
+#include "engine/content/SceneManager.h"
 #include "engine/di/Contexts.h"
 #include "engine/services/AdMediation.h"
 #include "engine/services/Analytics.h"
@@ -207,6 +208,27 @@ TEST(Session, AFirstLevelThatCannotBeLoadedEndsTheRunWithItsErrorsAndValidateFin
         EXPECT_EQ(ValidateContent(options.contentDir, out, err), kExitBadInput) << c.what;
         EXPECT_NE(err.str().find(c.error), std::string::npos) << c.what << ": " << err.str();
     }
+}
+
+TEST(Session, TheLevelLoadsAgainTwiceWithThePlayersStatSetOutlivingEachPlayer) {
+    RunOptions options;
+    options.scene = "levels/TrainingYard.json";
+    options.frames = 8;
+    options.strict = true;
+    options.script = Write("reload.json", R"({"steps": [{"frame": 2, "do": "command", "name": "Reload"},
+                                                         {"frame": 4, "do": "command", "name": "Reload"}]})");
+    auto keep = std::make_shared<Engine::ScopedConnection>();
+    options.projectInstallers = [keep](Engine::DI::ProjectContext& context) {
+        Velkor::InstallGameProject(context);
+        Engine::World& world = context.GetWorld();
+        *keep = world.Module<Engine::DebugCommands>().Add(
+            "Reload", [&world] { world.Module<Engine::SceneManager>().LoadScene("levels/TrainingYard.json"); });
+    };
+    const Outcome r = RunWith(options, "reload");
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    int activations = 0;
+    for (const auto& line : ReadTrace(r.tracePath)) activations += line["kind"] == "scene.activate" ? 1 : 0;
+    EXPECT_EQ(activations, 3);
 }
 
 TEST(Session, TheSameScriptSeedAndFrameTimeGiveTheSameTrace) {

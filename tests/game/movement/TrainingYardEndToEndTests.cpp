@@ -42,8 +42,8 @@ struct RunResult {
 RunResult Velkor(const std::string& arguments, const std::string& tag) {
     const std::string trace = Temp(tag + ".jsonl"), store = Temp(tag + ".sqlite"), err = Temp(tag + ".err");
     std::remove(store.c_str());
-    const std::string command = "\"" VELKOR_EXECUTABLE "\" run --scene 1 --store \"" + store + "\" --trace \"" +
-                                trace + "\" " + arguments + " >/dev/null 2>\"" + err + "\"";
+    const std::string command = "\"" VELKOR_EXECUTABLE "\" run --strict --scene 1 --store \"" + store +
+                                "\" --trace \"" + trace + "\" " + arguments + " >/dev/null 2>\"" + err + "\"";
     const int status = std::system(command.c_str());
     RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
     std::istringstream lines(Slurp(trace));
