@@ -2,11 +2,33 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
+#include "engine/content/RecordSerializer.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Errors.h"
 
 namespace Velkor::InventorySystem {
+
+// ---- The stored form ----------------------------------------------------------------------------
+
+void Inventory::InventoryData::CheckRecord(Engine::RecordCheck& check) const {
+    if (!Slots) return;
+    for (std::size_t i = 0; i < Slots->size(); ++i) {
+        const std::string at = "/Slots/" + std::to_string(i);
+        const Slot* slot = (*Slots)[i].get();
+        if (!slot) {
+            check.Fail(at, "expected a slot, got null");
+            continue;
+        }
+        if (slot->Count() < 0)
+            check.Fail(at + "/Count", "a count is never negative, got " + std::to_string(slot->Count()));
+        if (!slot->Item() && slot->Count() != 0)
+            check.Fail(at + "/Count", "a slot without an item holds 0, got " + std::to_string(slot->Count()));
+        if (slot->Item() && !slot->Item()->HasData())
+            check.Fail(at + "/Item/ConcreteData", "an item needs its data asset, got none");
+    }
+}
 
 // ---- Slot ---------------------------------------------------------------------------------------
 

@@ -76,6 +76,9 @@ public:
 
     virtual ~IItem() = default;
     virtual const BaseItemData& Data() const = 0;
+    /// False for an item read from a record that names no data asset (`Data()` is then invalid).
+    /// Items that hold their data by reference override it.
+    virtual bool HasData() const { return true; }
     /// A new item of the same class for `data`; data of the wrong class is std::invalid_argument.
     virtual std::shared_ptr<IItem> CreateInstance(const BaseItemData& data) const = 0;
     virtual bool CanCreate(const BaseItemData& /*data*/) const { return true; }
@@ -121,6 +124,7 @@ public:
     explicit BaseItem(const BaseItemData* data) : _concreteData(const_cast<BaseItemData*>(data)) {}
 
     const BaseItemData& ConcreteData() const override { return *_concreteData.Get(); }
+    bool HasData() const override { return static_cast<bool>(_concreteData); }
     std::shared_ptr<BaseItem> CreateInstanceOf(const BaseItemData& data) const override {
         return std::make_shared<BaseItem>(&data);
     }
@@ -140,6 +144,7 @@ public:
         : _concreteData(const_cast<BaseItemData*>(data)), OnUseAction(std::move(action)) {}
 
     const BaseItemData& ConcreteData() const override { return *_concreteData.Get(); }
+    bool HasData() const override { return static_cast<bool>(_concreteData); }
     /// Shares this template's action object with the new item.
     std::shared_ptr<UsableItem> CreateInstanceOf(const BaseItemData& data) const override {
         return std::make_shared<UsableItem>(&data, OnUseAction);
