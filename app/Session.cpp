@@ -1,8 +1,5 @@
 #include "app/Session.h"
 
-#include "engine/content/ContentLibrary.h"
-#include "engine/content/Validation.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,12 +15,14 @@
 
 #include "app/DemoScene.h"
 #include "app/ProjectServices.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
+#include "engine/content/Validation.h"
 #include "engine/core/CallbackGuard.h"
+#include "engine/core/FileCheck.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
-#include "engine/content/ContentLibrary.h"
-#include "engine/content/SceneManager.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/QuitSignals.h"
@@ -407,6 +406,12 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
 
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     const bool screenshot = !options.screenshot.empty();
+    if (screenshot) {
+        if (const std::string problem = CannotWriteFile(options.screenshot); !problem.empty()) {
+            err << "velkor: --screenshot " << options.screenshot << ": " << problem << "\n";
+            return kExitBadInput;
+        }
+    }
     WindowSettings settings;
     settings.mouseAsTouch = options.phone;
     settings.showOverlay = !screenshot;

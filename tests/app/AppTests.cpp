@@ -93,9 +93,9 @@ struct Outcome {
 };
 
 // Every run of a test shares one store file in the temporary folder, never the user's.
-Outcome RunWith(RunOptions options, const std::string& name) {
+Outcome RunWith(RunOptions options, const std::string& name, bool ownTrace = true) {
     Outcome r;
-    r.tracePath = TempFile(name + ".jsonl");
+    r.tracePath = ownTrace ? TempFile(name + ".jsonl") : options.trace;
     options.trace = r.tracePath;
     if (options.store.empty()) options.store = TempFile("preferences.sqlite");
     std::ostringstream out, err;
@@ -256,7 +256,18 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
         {"bad script", [](RunOptions& o) { o.script = Write("bad.json", R"({"steps": [{"frame": 1, "do": "fly"}]})"); },
          "_bad.json: /steps/0/do"},
         {"missing script", [](RunOptions& o) { o.script = "no/such/script.json"; },
-         "no/such/script.json: cannot be opened"},
+         "no/such/script.json: no such file"},
+        {"script that is a folder", [](RunOptions& o) { o.script = ::testing::TempDir(); },
+         ": is a folder, not a file"},
+        {"trace that is a folder", [](RunOptions& o) { o.trace = ::testing::TempDir(); },
+         "\": is a folder, not a file"},
+        {"input axes that are a folder",
+         [](RunOptions& o) {
+             const std::filesystem::path dir = TempFile("axes_folder");
+             std::filesystem::create_directories(dir / "input/InputAxes.json");
+             o.contentDir = dir.string();
+         },
+         "input/InputAxes.json: is a folder, not a file"},
         {"unknown command",
          [](RunOptions& o) {
              o.commands = {"SpawnBox", "Explode"};
@@ -274,8 +285,7 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
          },
          "--command AddMoney: the money item is missing"},
         {"missing content", [](RunOptions& o) { o.contentDir = "no/content"; }, "no/content/input/InputAxes.json"},
-        {"scene index past the build list", [](RunOptions& o) { o.scene = "9"; },
-         "--scene 9 cannot be loaded:\n  " },
+        {"scene index past the build list", [](RunOptions& o) { o.scene = "9"; }, "--scene 9 cannot be loaded:\n  "},
         {"scene outside the build list", [](RunOptions& o) { o.scene = "levels/nowhere.json"; },
          "the build list has: levels/boot.json levels/TrainingYard.json levels/first.json"},
     };
@@ -284,10 +294,18 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
         options.frames = 1;
         options.scene = "demo";
         c.set(options);
-        const Outcome r = RunWith(options, "bad");
+        const Outcome r = RunWith(options, "bad", options.trace.empty());
         EXPECT_EQ(r.code, kExitBadInput) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
     }
+}
+
+TEST(Session, AScreenshotPathThatIsAFolderIsRefusedBeforeAnythingRuns) {
+    PlayOptions options;
+    options.screenshot = ::testing::TempDir();
+    std::ostringstream out, err;
+    EXPECT_EQ(Play(options, out, err), kExitBadInput);
+    EXPECT_NE(err.str().find(": is a folder, not a file"), std::string::npos) << err.str();
 }
 
 TEST(Session, ARunStartsAtTheBootSceneOrAtTheSceneAskedFor) {

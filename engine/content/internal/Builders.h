@@ -116,6 +116,11 @@ private:
 };
 
 // What the fuzzers and the validator reach inside the library.
+/// The .json files under `root` as content paths ("levels/yard.json"), sorted; linked folders are
+/// looked into and linked files keep the link's own path (ReadFile decides whether they may be
+/// read). A folder that cannot be read sets `error`.
+std::vector<std::string> ListJsonFiles(const std::filesystem::path& root, std::error_code& error);
+
 struct LibraryAccess {
     static DataAsset* ReadAsset(ContentLibrary& library, const std::string& path, std::string_view text,
                                 LoadStatus* status) {
