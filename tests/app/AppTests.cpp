@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -62,6 +63,29 @@ TEST(Options, FrameTimesReadAsFractionsOrDecimals) {
     }
     EXPECT_EQ(FrameTimeText(1.0 / 60.0), "1/60");
     EXPECT_EQ(FrameTimeText(0.015), "0.015");
+}
+
+TEST(Options, RunLengthsThatCannotBeRunExactlyAreRefusedBriefly) {
+    struct Case {
+        const char* dt;
+        double seconds;
+        const char* message;  // empty: accepted
+    } cases[] = {{"1/60", 1e300, "--seconds: more than 1000000000 frames at 1/60 s per frame"},
+                 {"1/60", std::nan(""), "--seconds: expected a positive number of seconds, not nan"},
+                 {"1/60", -1.0, "--seconds: expected a positive number of seconds, not -1"},
+                 {"1/60", 16666666.0, ""},
+                 {"1/60", 16666667.0, "--seconds: more than 1000000000 frames"},
+                 {"1e-50", 1.0, "--dt: 1e-50 s per frame is 0 s as a float; give a longer frame time"}};
+    for (const Case& c : cases) {
+        RunOptions o;
+        std::string error;
+        const bool ok = ParseFrameTime(c.dt, o.dt, error) && (o.seconds = c.seconds, CheckRunLength(o, error));
+        EXPECT_EQ(ok, std::string(c.message).empty()) << c.dt << " " << c.seconds << ": " << error;
+        if (!ok) {
+            EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+            EXPECT_LT(error.size(), 100u) << error;
+        }
+    }
 }
 
 TEST(Options, TheRunLengthRoundsSecondsUpToWholeFrames) {
