@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     // The game's own project installers: settings, progress and save points, ads.
     if (!ChooseProjectInstallers(run) || !ChooseProjectInstallers(play)) return kExitBadInput;
 
-    if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr);
+    if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr, run.projectInstallers);
 
     if (*runCommand) {
         std::string error;

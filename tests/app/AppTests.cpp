@@ -208,6 +208,9 @@ TEST(Session, AFirstLevelThatCannotBeLoadedEndsTheRunWithItsErrorsAndValidateFin
         {"context naming no installer", R"({"$type": "Scene", "objects": [
             {"name": "Player", "components": [{"$type": "ObjectContext", "Installers": [{"$ref": "Player", "$component": "Transform"}]}]}]})",
          "Installers/0 (Transform) is not an installer"},
+        {"component that nothing wires",
+         R"({"$type": "Scene", "objects": [{"name": "Stray", "components": [{"$type": "Player"}]}]})",
+         "levels/level.json: the scene could not be wired: nothing binds it here or above"},
     };
     for (const Case& c : cases) {
         RunOptions options;
@@ -224,12 +227,14 @@ TEST(Session, AFirstLevelThatCannotBeLoadedEndsTheRunWithItsErrorsAndValidateFin
         std::string traced;
         for (const auto& line : ReadTrace(r.tracePath))
             if (line["kind"] == "scene.error")
-                traced += line["file"].get<std::string>() + "#" + line["pointer"].get<std::string>() + ": " +
+                traced += line["file"].get<std::string>() +
+                          (line["pointer"] == "" ? "" : "#" + line["pointer"].get<std::string>()) + ": " +
                           line["message"].get<std::string>() + "\n";
         EXPECT_NE(traced.find(c.error), std::string::npos) << c.what << ": " << traced;
 
         std::ostringstream out, err;
-        EXPECT_EQ(ValidateContent(options.contentDir, out, err), kExitBadInput) << c.what;
+        const ProjectInstallers none = [](Engine::DI::ProjectContext&) {};  // wire as a bare project
+        EXPECT_EQ(ValidateContent(options.contentDir, out, err, none), kExitBadInput) << c.what;
         EXPECT_NE(err.str().find(c.error), std::string::npos) << c.what << ": " << err.str();
     }
 }
