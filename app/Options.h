@@ -35,6 +35,10 @@ struct CommonOptions {
     /// --strict: an error logged anywhere in the run (a caught callback error, a failed load)
     /// ends it with kExitLoggedErrors, after the save points ran.
     bool strict = false;
+    /// --audio on|off: open the default sound device; default on for play, off for run.
+    std::optional<bool> audio;
+    /// --memory MB: the device memory the run reports (a positive whole number); empty: the system's.
+    std::optional<int> memory;
     ProjectInstallers projectInstallers;  ///< the game's project installers
 };
 
@@ -49,6 +53,9 @@ struct RunOptions : CommonOptions {
 struct PlayOptions : CommonOptions {
     std::string screenshot;    ///< --screenshot FILE
     std::int64_t frames = 30;  ///< --frames N: frames rendered before the screenshot
+    /// --camera X,Y,Z,PITCH,YAW: a view that outranks the scene's camera rigs (metres, degrees);
+    /// empty: the scene's own.
+    std::vector<float> camera;
 };
 
 /// The most frames a run or a screenshot is asked for; beyond it counts and times stop being exact.

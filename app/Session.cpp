@@ -18,6 +18,7 @@
 
 #include "app/DemoScene.h"
 #include "app/ProjectServices.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/SceneManager.h"
 #include "engine/content/Validation.h"
@@ -33,9 +34,11 @@
 #include "engine/scenes/LayerNames.h"
 #include "engine/scenes/SceneWiring.h"
 #include "engine/services/DebugCommands.h"
+#include "engine/ui/UISystem.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "engine/visual/Camera.h"
+#include "engine/visual/CameraRig.h"
 #include "engine/visual/ParticleSystem.h"
 #include "engine/visual/Renderers.h"
 #include "engine/visual/Screen.h"
@@ -124,7 +127,8 @@ struct Session {
             err << "velkor: " << store.Error() << "\n";
             return false;
         }
-        services = std::make_unique<ProjectServices>(std::move(store).Value(), !options.phone, windowed);
+        services =
+            std::make_unique<ProjectServices>(std::move(store).Value(), !options.phone, windowed, options.memory.value_or(0));
 
         Trace& trace = world.Module<Trace>();
         if (!options.trace.empty()) {
@@ -140,8 +144,13 @@ struct Session {
                              {"insideEditor", !options.phone},
                              {"screen", {world.Module<Screen>().Width(), world.Module<Screen>().Height()}},
                              {"store", services->Store().Path().string()}};
+        const bool audio = options.audio.value_or(std::string_view(mode) == "play");
+        start["audio"] = audio ? "on" : "off";
+        if (options.memory) start["memory"] = *options.memory;
         start.update(extra);
         trace.Write("run.start", start);
+        // A device that cannot open only warns: sounds keep their timing without one.
+        if (audio) world.Module<Audio>().Open();
 
         // The game's project installers read their template and assets from the content.
         world.Module<ContentLibrary>().SetRoot(ContentDir(options));
@@ -160,6 +169,9 @@ struct Session {
             return false;
         }
         world.Module<Input>().SetAxes(std::move(*axes));
+        // A phone's mouse is its finger; the UI is there from the start, so "DumpUI" always is.
+        world.Module<Input>().SetMouseActsAsFinger(options.phone);
+        world.Module<UISystem>();
         return StartScene(options, err);
     }
 
@@ -379,6 +391,15 @@ std::string EndReason(const World& world, bool closed, const char* limit) {
     return limit;
 }
 
+/// A camera rig above every other (the live rig drives the main camera) at --camera's pose.
+void PlaceViewpoint(World& world, const std::vector<float>& pose) {
+    GameObject& view = world.CreateObject("Viewpoint");
+    view.GetTransform().SetPositionAndRotation({pose[0], pose[1], pose[2]}, Math::Euler(pose[3], pose[4], 0.0f));
+    auto& rig = view.AddComponent<CameraRig>();
+    rig.Priority = 1 << 20;
+    if (const Camera* camera = Camera::Main(world)) rig.SetFieldOfView(camera->FieldOfView());
+}
+
 int RunLoop(Session& session, const RunOptions& options, std::ostream& out, std::ostream& err) {
     World& world = session.world;
     const std::int64_t frames = FramesToRun(options);
@@ -444,6 +465,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     window->SetOverlaySeams(
         {[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
     World& world = session->world;
+    if (options.camera.size() == 5) PlaceViewpoint(world, options.camera);
 
     if (screenshot) {
         const std::int64_t frames = options.frames > 0 ? options.frames : 1;
@@ -462,7 +484,8 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             return kExitBadInput;
         }
         out << "Wrote " << options.screenshot << " (" << window->Capture().width << "x" << window->Capture().height
-            << ", frame " << world.GetTime().FrameCount() << ", " << window->Description() << ")\n";
+            << ", frame " << world.GetTime().FrameCount() << ", " << window->Description() << ", "
+            << window->LastFrameStats().drawCalls << " draw calls)\n";
         return session->EndCode(options, err);
     }
 

@@ -28,6 +28,11 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
     const std::map<std::string, int> controllers{{"Mobile", 0}, {"KeyboardMouse", 1}, {"Joystick", 2}};
     command.add_option("--controller", options.controller, "The player's input inside the editor: Mobile, KeyboardMouse or Joystick (default: the settings' choice)")
         ->transform(CLI::CheckedTransformer(controllers));
+    const std::map<std::string, bool> onOff{{"on", true}, {"off", false}};
+    command.add_option("--audio", options.audio, "Open the sound device: on or off (default: on to play, off to run)")
+        ->transform(CLI::CheckedTransformer(onOff));
+    command.add_option("--memory", options.memory, "Megabytes of device memory the run reports (default: the system's)")
+        ->check(CLI::PositiveNumber);
 }
 
 /// The game's project installers, with this run's choice of controller written into the settings
@@ -62,6 +67,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
         ->needs(shot)
         ->capture_default_str();
+    playCommand
+        ->add_option("--camera", play.camera, "Look from X,Y,Z with PITCH,YAW degrees instead of the scene's camera")
+        ->expected(5)
+        ->delimiter(',');
 
     RunOptions run;
     std::string dt = "1/60";

@@ -91,7 +91,8 @@ std::string ContentLibrary::DisplayName(std::string_view assetPath) const {
 }
 
 namespace ContentInternal {
-std::vector<std::string> ListJsonFiles(const std::filesystem::path& root, std::error_code& error) {
+std::vector<std::string> ListContentFiles(const std::filesystem::path& root, std::error_code& error,
+                                          bool withFileReaders) {
     namespace fs = std::filesystem;
     constexpr int kMaxDepth = 32;  // a link back up the tree must not recurse for ever
     std::vector<std::string> files;
@@ -99,7 +100,9 @@ std::vector<std::string> ListJsonFiles(const std::filesystem::path& root, std::e
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (it.depth() >= kMaxDepth) it.disable_recursion_pending();
         std::error_code kind;
-        if (it->path().extension() != ".json" || it->is_directory(kind)) continue;
+        const std::string extension = it->path().extension().string();
+        const bool wanted = extension == ".json" || (withFileReaders && ContentLibrary::HasFileReader(extension));
+        if (!wanted || it->is_directory(kind)) continue;
         files.push_back(it->path().lexically_relative(root).generic_string());
     }
     std::sort(files.begin(), files.end());
@@ -239,7 +242,42 @@ DataAsset* ContentLibrary::LoadAssetNested(std::string_view path, LoadStatus* st
     return ReadAsset(key, text, status);
 }
 
+namespace {
+std::vector<std::pair<std::string, ContentLibrary::FileReader>>& FileReaders() {
+    static std::vector<std::pair<std::string, ContentLibrary::FileReader>> readers;
+    return readers;
+}
+}  // namespace
+
+bool ContentLibrary::RegisterFileReader(std::string extension, FileReader reader) {
+    FileReaders().emplace_back(std::move(extension), reader);
+    return true;
+}
+
+bool ContentLibrary::HasFileReader(std::string_view extension) {
+    for (const auto& entry : FileReaders())
+        if (entry.first == extension) return true;
+    return false;
+}
+
 DataAsset* ContentLibrary::ReadAsset(const std::string& path, std::string_view text, LoadStatus* status) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    for (const auto& [ext, read] : FileReaders()) {
+        if (ext != extension) continue;
+        std::string why;
+        std::unique_ptr<DataAsset> owned = read(text, why);
+        if (!owned) {
+            const std::vector<ContentError> errors{{DisplayName(path), "", 0, 0, why}};
+            m_failed[path] = errors;
+            Report(status, errors);
+            return nullptr;
+        }
+        owned->m_assetPath = path;
+        DataAsset* asset = owned.get();
+        m_assets[path] = std::move(owned);
+        m_loadedByOperation.emplace_back(path, false);
+        return asset;
+    }
     Reader reader(Mode::Content, DisplayName(path), this);
     reader.assetPath = path;
     auto fail = [&]() -> DataAsset* {
@@ -384,7 +422,7 @@ std::vector<DataAsset*> ContentLibrary::AllAssetsDerivedFrom(bool (*isA)(const D
     if (!m_indexed) {
         m_indexed = true;
         std::error_code error;
-        std::vector<std::string> files = ContentInternal::ListJsonFiles(m_root, error);
+        std::vector<std::string> files = ContentInternal::ListContentFiles(m_root, error, false);
         std::erase(files, "build.json");
         if (error)
             m_indexErrors.push_back(

@@ -12,6 +12,7 @@
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/internal/Builders.h"
+#include "engine/content/internal/Places.h"
 #include "engine/core/Transform.h"
 
 namespace Engine::ContentInternal {
@@ -137,6 +138,11 @@ void WriteInteger(JsonWriter& out, const void* p, std::size_t bytes, bool isSign
 }
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// The class name alone when it names the class among the field's kinds, else the full name.
+const std::string& ShortestName(const TypeInfo& info, const std::type_info& base) {
+    return TypeRegistry::FindByName(info.Name(), base) == &info ? info.Name() : info.FullName();
+}
 
 class FieldReader final : public FieldVisitor {
 public:
@@ -330,6 +336,7 @@ void Reader::Absorb(const std::vector<ContentError>& more) {
 }
 
 bool Reader::ReadValue(const FieldType& type, void* value, const Json& json, const FieldOptions& options) {
+    if (PlaceRecorder* places = PlaceRecorder::Active()) places->Record(value, file, m_pointer);
     switch (type.Kind()) {
         case FieldKind::Bool:
             if (!json.is_boolean()) return FailExpected(type.Expected(), json);
@@ -494,7 +501,7 @@ bool Reader::ReadPolymorphic(const PolymorphicFieldType& type, void* value, cons
         return Fail("expected \"$type\", the class of this " + TypeRegistry::NameOf(type.BaseType()));
     const std::string& name = tag->get_ref<const std::string&>();
     std::string why;
-    const TypeInfo* info = TypeRegistry::FindByName(name, &why);
+    const TypeInfo* info = TypeRegistry::FindByName(name, type.BaseType(), &why);
     PushKey("$type");
     if (!info)
         why = why.empty() ? "unknown type " + Quoted(name) : why;
@@ -678,7 +685,8 @@ void Writer::WriteValue(const FieldType& type, const void* value) {
             return m_out.EndObject();
         case FieldKind::Polymorphic: {
             const std::type_info* dynamicType = nullptr;
-            const void* held = static_cast<const PolymorphicFieldType&>(type).Get(value, dynamicType);
+            const auto& poly = static_cast<const PolymorphicFieldType&>(type);
+            const void* held = poly.Get(value, dynamicType);
             if (!held) return m_out.Null();
             const TypeInfo* info = TypeRegistry::Find(*dynamicType);
             if (!info)
@@ -688,7 +696,7 @@ void Writer::WriteValue(const FieldType& type, const void* value) {
             m_out.Key("$type");
             // Saved data names the full class, so that a class added later with the same short
             // name cannot make old saves ambiguous.
-            m_out.String(m_mode == Mode::Record ? info->FullName() : info->ContentName());
+            m_out.String(m_mode == Mode::Record ? info->FullName() : ShortestName(*info, poly.BaseType()));
             WriteFields({info, nullptr}, held);
             return m_out.EndObject();
         }
@@ -877,12 +885,51 @@ bool ReadContext::Expected(const nlohmann::json& got) { return m_reader.FailExpe
 bool ReadContext::IsContent() const { return m_reader.mode == ContentInternal::Mode::Content; }
 void ReadContext::AfterReferences(std::function<void()> step) { m_reader.afterReferences.push_back(std::move(step)); }
 
+void ReadContext::AfterReferences(std::function<void(BindContext&)> step) {
+    ContentInternal::Reader* reader = &m_reader;
+    m_reader.afterReferences.push_back([reader, pointer = m_reader.Pointer(), step = std::move(step)] {
+        BindContext context(*reader, pointer);
+        step(context);
+    });
+}
+
+bool BindContext::Fail(std::string message) { return m_reader.FailAt(m_pointer, std::move(message)); }
+
+bool BindContext::FailAt(std::string_view relative, std::string message) {
+    std::string pointer = m_pointer;
+    if (!relative.empty()) pointer += "/" + std::string(relative);
+    return m_reader.FailAt(std::move(pointer), std::move(message));
+}
+
+DataAsset* BindContext::LoadAsset(const std::string& path) {
+    if (!m_reader.library) {
+        Fail("there is no content folder to find asset \"" + path + "\" in");
+        return nullptr;
+    }
+    LoadStatus status;
+    DataAsset* asset = m_reader.library->LoadAsset(path, &status);
+    if (!asset) m_reader.Absorb(status.errors);
+    return asset;
+}
+
+bool ReadContext::FailAt(std::string_view relative, std::string message) {
+    std::string pointer = m_reader.Pointer();
+    if (!relative.empty()) pointer += "/" + std::string(relative);
+    return m_reader.FailAt(std::move(pointer), std::move(message));
+}
+
 bool ReadContext::ReadAt(const nlohmann::json& json, std::string_view key, const FieldType& type, void* value,
                          bool push) {
     if (!push) return m_reader.ReadValue(type, value, json, {});
-    m_reader.PushKey(key);
+    std::size_t steps = 0;
+    for (std::size_t start = 0;; ++steps) {
+        const std::size_t slash = key.find('/', start);
+        m_reader.PushKey(key.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
     const bool ok = m_reader.ReadValue(type, value, json, {});
-    m_reader.Pop();
+    for (std::size_t i = 0; i <= steps; ++i) m_reader.Pop();
     return ok;
 }
 

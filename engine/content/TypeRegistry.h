@@ -15,7 +15,8 @@
 ///
 /// Names: the full name is the C++ qualified name with '.' for '::', anonymous namespaces left out
 /// ("Velkor.DialogSystem.AddItemAction"); content may use the last part alone ("AddItemAction")
-/// wherever no other registered type shares it.
+/// wherever no other registered type shares it, and in a polymorphic field wherever no other class
+/// deriving from the field's base shares it.
 ///
 /// Registration happens during static initialisation; lookups afterwards, on the main thread.
 
@@ -106,6 +107,10 @@ public:
         return DerivesFrom(typeid(B));
     }
 
+    /// A component that places its object itself (a UI rectangle): content must not give that
+    /// object a transform position.
+    bool PlacesItsObject() const { return m_placesObject; }
+
     /// The method of that name, looked up on this class and then on its registered bases.
     const MethodInfo* FindMethod(std::string_view name) const;
     const std::vector<MethodInfo>& Methods() const { return m_methods; }
@@ -130,6 +135,7 @@ private:
     std::vector<BaseLink> m_bases;
     std::vector<MethodInfo> m_methods;
     bool m_nameShared = false;
+    bool m_placesObject = false;
 };
 
 class TypeRegistry {
@@ -142,6 +148,10 @@ public:
     /// By full name, or by class name when only one registered type has it. Null when none or
     /// ambiguous; `whyNot` then says which ("unknown type \"Foo\"", "... is ambiguous: write A.Foo or B.Foo").
     static const TypeInfo* FindByName(std::string_view name, std::string* whyNot = nullptr);
+    /// The same for a field whose classes derive from `base`: a class name is looked up among the
+    /// registered classes that are `base` or derive from it, so it may be shared with classes of
+    /// other bases. Null when none is (`whyNot`: "... is not a kind of Base") or when two are.
+    static const TypeInfo* FindByName(std::string_view name, const std::type_info& base, std::string* whyNot = nullptr);
     /// Every registered type, in registration order.
     static std::vector<const TypeInfo*> All();
     /// The registered class name of `type`, or its demangled C++ name when it is not registered.
@@ -261,6 +271,11 @@ public:
     template <void (*Describe)(T&, FieldVisitor&)>
     TypeRegistration& Fields() {
         m_info->m_reflect = [](void* p, FieldVisitor& v) { Describe(*static_cast<T*>(p), v); };
+        return *this;
+    }
+    /// See TypeInfo::PlacesItsObject.
+    TypeRegistration& PlacesItsObject() {
+        m_info->m_placesObject = true;
         return *this;
     }
     /// A class content cannot create (registered for its methods or as a base).

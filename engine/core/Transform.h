@@ -80,6 +80,15 @@ public:
     /// Local-to-world matrix.
     glm::mat4 LocalToWorld() const;
 
+    /// While set, the world pose is the local pose whatever the parents do; the object stays their
+    /// child for activation, lookup and destruction (a screen canvas under a moving object).
+    bool IgnoreParentPose() const { return m_ignoreParentPose; }
+    void SetIgnoreParentPose(bool ignore) {
+        if (m_ignoreParentPose == ignore) return;
+        m_ignoreParentPose = ignore;
+        PoseChanged();
+    }
+
     // Hierarchy.
     Transform* Parent() const { return m_parent; }
     /// Re-parents; with `worldPositionStays` the world pose is kept. A null parent makes a root.
@@ -110,16 +119,34 @@ private:
     Quaternion m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 m_localScale{1.0f};
     void PoseChanged() {
+        InvalidateWorldPose();
         if (m_watchedInSubtree != 0) NotifyWatchers();
     }
+    // A valid world pose implies valid ones all the way up, so invalidation stops at the first
+    // transform already invalid.
+    void InvalidateWorldPose() {
+        if (!m_worldPoseValid) return;
+        m_worldPoseValid = false;
+        for (Transform* child : m_children) child->InvalidateWorldPose();
+    }
+    void UpdateWorldPose() const;
     void NotifyWatchers();
     void AddWatchedCount(std::uint32_t count);
     void SubtractWatchedCount(std::uint32_t count);
 
+    /// The parent whose pose this one's world pose builds on.
+    Transform* PoseParent() const { return m_ignoreParentPose ? nullptr : m_parent; }
+
     Transform* m_parent = nullptr;
+    bool m_ignoreParentPose = false;
     std::vector<Transform*> m_children;
     TransformWatcher* m_watchers = nullptr;
     std::uint32_t m_watchedInSubtree = 0;  // watchers on this transform and its descendants
+    // The world pose, computed on first read after a change of this transform or an ancestor, so
+    // that a moved hierarchy is composed once however often its bones are read.
+    mutable Vector3 m_worldPosition{0.0f};
+    mutable Quaternion m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool m_worldPoseValid = false;
 };
 
 }  // namespace Engine

@@ -121,6 +121,8 @@ GameObject& World::CloneTree(const GameObject& original, Scene* scene, CloneMap&
     to.m_localPosition = from.m_localPosition;
     to.m_localRotation = from.m_localRotation;
     to.m_localScale = from.m_localScale;
+    to.m_ignoreParentPose = from.m_ignoreParentPose;
+    to.InvalidateWorldPose();
     map.Add(&original, &copy);
     map.Add(&from, &to);
     for (std::size_t i = 1; i < original.m_components.size(); ++i) {
@@ -390,9 +392,11 @@ void World::Step(float deltaSeconds) {
     RunHooks(FrameSlot::Tick);
     RunHooks(FrameSlot::Routines);
     RunHooks(FrameSlot::Animation);
+    RunHooks(FrameSlot::Timelines);
     RunHooks(FrameSlot::Tweens);
     ForEachBehaviour("LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
     RunHooks(FrameSlot::LateTick);
+    RunHooks(FrameSlot::Audio);
     RunHooks(FrameSlot::Render);
     ProcessDestroyQueue();
     RunHooks(FrameSlot::EndOfFrame);

@@ -16,6 +16,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/render/Png.h"
+#include "engine/render/RenderStats.h"
 
 namespace Engine {
 
@@ -30,6 +31,8 @@ struct WindowSettings {
     bool mouseAsTouch = false;
     /// The debug overlay starts shown (F1 or the back-quote key toggles it).
     bool showOverlay = true;
+    /// Anti-aliasing samples asked of the context; without them the window opens with none.
+    int msaaSamples = 4;
 };
 
 /// What the debug overlay can reach; empty members hide their part.
@@ -59,14 +62,19 @@ public:
     /// Reads back the next frame drawn (before it is shown) into `Capture()`.
     void RequestCapture() { m_captureRequested = true; }
     bool HasCapture() const { return !m_capture.rgba.empty(); }
-    const Image& Capture() const { return m_capture; }
+    const PixelImage& Capture() const { return m_capture; }
 
     /// "OpenGL 4.5 (Core Profile) Mesa ..." : what the context is.
     const std::string& Description() const { return m_description; }
+    /// Anti-aliasing samples per pixel of the window's framebuffer (0: none).
+    int MsaaSamples() const { return m_msaaSamples; }
+    /// What the last frame drew.
+    const RenderStats& LastFrameStats() const;
 
     // Debug view toggles of the overlay (the physics and navigation views draw nothing yet).
     bool ShowColliders = false;
     bool ShowNavigation = false;
+    RenderDebugViews DebugViews;
 
     void Poll(Input& input) override;
     void RunFrameSlot(FrameSlot slot) override;
@@ -82,12 +90,13 @@ private:
     std::unique_ptr<Impl> m_impl;
     DebugOverlaySeams m_seams;
     std::string m_description;
-    Image m_capture;
+    PixelImage m_capture;
     bool m_closed = false;
     bool m_suspended = false;
     bool m_paused = false;
     bool m_captureRequested = false;
     bool m_showOverlay = true;
+    int m_msaaSamples = 0;
 };
 
 }  // namespace Engine

@@ -141,8 +141,8 @@ TEST(Session, AScriptedRunEndsWithQuitAndTracesWhatHappened) {
     for (const auto& line : ReadTrace(r.tracePath)) kinds.push_back(line["kind"]);
     const std::vector<std::string> expected{"run.start", "scene.load", "scene.activate", "script",     "demo.cursor",
                                             "script",    "script",     "script",         "demo.spawn", "script",
-                                            "app.pause", "script",     "app.pause",      "script",     "script",
-                                            "run.end",   "app.quit"};
+                                            "app.pause", "script",     "app.pause",      "script",     "ui.pointer",
+                                            "script",    "ui.pointer", "run.end",        "app.quit"};
     EXPECT_EQ(kinds, expected);
     EXPECT_NE(r.out.find("frames:  30 at 1/60 s = 0.50 s of game time"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("every step run"), std::string::npos) << r.out;
@@ -301,7 +301,7 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
          [](RunOptions& o) {
              o.commands = {"SpawnBox", "Explode"};
          },
-         "--command Explode: there is no debug command of that name (there are: SpawnBox, ToggleSpin)"},
+         "--command Explode: there is no debug command of that name (there are: DumpUI, SpawnBox, ToggleSpin)"},
         {"failing command",
          [](RunOptions& o) {
              // The connection lives as long as the options, which outlive the run.

@@ -2,6 +2,7 @@
 // Building the objects of a scene or template file, in steps, and whole scenes for the scene
 // manager and the validator.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,7 @@ private:
     std::vector<Work> m_stack;
     std::vector<Ref<GameObject>> m_roots;
     std::vector<std::pair<Ref<GameObject>, std::string>> m_created;  // with their JSON pointers
+    std::vector<const GameObject*> m_positioned;                     // given a transform position
 };
 
 // Reports every member of `json` that is not `allowed`; `what` names the thing in the message.
@@ -116,10 +118,12 @@ private:
 };
 
 // What the fuzzers and the validator reach inside the library.
-/// The .json files under `root` as content paths ("levels/yard.json"), sorted; linked folders are
+/// The .json files under `root` as content paths ("levels/yard.json"), sorted, and with
+/// `withFileReaders` also the files of every extension a file reader takes; linked folders are
 /// looked into and linked files keep the link's own path (ReadFile decides whether they may be
 /// read). A folder that cannot be read sets `error`.
-std::vector<std::string> ListJsonFiles(const std::filesystem::path& root, std::error_code& error);
+std::vector<std::string> ListContentFiles(const std::filesystem::path& root, std::error_code& error,
+                                          bool withFileReaders);
 
 struct LibraryAccess {
     static DataAsset* ReadAsset(ContentLibrary& library, const std::string& path, std::string_view text,
@@ -142,6 +146,20 @@ struct LibraryAccess {
     }
     static void Defer(ContentLibrary& library, DeferredReference reference) {
         library.m_deferred.push_back(std::move(reference));
+    }
+    // The loaded assets and template roots, in the order of their paths.
+    static std::vector<std::pair<std::string, DataAsset*>> LoadedAssets(const ContentLibrary& library) {
+        std::vector<std::pair<std::string, DataAsset*>> assets;
+        for (const auto& [path, asset] : library.m_assets) assets.emplace_back(path, asset.get());
+        std::sort(assets.begin(), assets.end());
+        return assets;
+    }
+    static std::vector<std::pair<std::string, GameObject*>> LoadedTemplates(const ContentLibrary& library) {
+        std::vector<std::pair<std::string, GameObject*>> roots;
+        for (const auto& [path, entry] : library.m_templates)
+            if (GameObject* root = entry.root.Get(); root && !entry.loading) roots.emplace_back(path, root);
+        std::sort(roots.begin(), roots.end());
+        return roots;
     }
 };
 

@@ -25,7 +25,9 @@ const auto kRecipe = RegisterType<Recipe>();
 const auto kSpawner = RegisterType<Spawner>()
                           .Method("Spawn", &Spawner::Spawn)
                           .Method("Rename", &Spawner::Rename)
-                          .Method("Aim", &Spawner::Aim);
+                          .Method("Aim", &Spawner::Aim)
+                          .Method("Stock", &Spawner::Stock);
+const auto kLever = RegisterType<Lever>();
 const auto kWatcher = RegisterType<Watcher>();
 const auto kNeedy = RegisterType<Needy>();
 const auto kPicky = RegisterType<Picky>();
@@ -33,6 +35,11 @@ const auto kProbe = RegisterType<Probe>();
 const auto kSwitch = RegisterType<Switch>();
 const auto kLeftTwin = RegisterType<Left::Twin>();
 const auto kRightTwin = RegisterType<Right::Twin>();
+const auto kLeftGrant = RegisterType<Left::Grant>().Base<Action>();
+const auto kRightGrant = RegisterType<Right::Grant>().Base<Reward>();
+const auto kLeftEcho = RegisterType<Left::Echo>().Base<Action>();
+const auto kRightEcho = RegisterType<Right::Echo>().Base<Action>();
+const auto kBundle = RegisterType<Bundle>();
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/DataAsset.h"
+#include "engine/content/EventListField.h"
 #include "engine/content/Reflection.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Transform.h"
@@ -187,6 +188,14 @@ public:
     void Spawn(int count) { spawned.push_back(count); }
     void Rename(const std::string& name) { GetGameObject().SetName(name); }
     void Aim(GameObject* target) { _target = target; }
+    void Stock(StatSet* stats) { _stats = stats; }
+};
+
+// Runs its event list when pulled.
+class Lever final : public Reflected<> {
+public:
+    EventList<> _onPull;
+    void Reflect(FieldVisitor& v) { v.Field("_onPull", _onPull); }
 };
 
 class Watcher final : public Reflected<> {
@@ -263,6 +272,39 @@ struct Twin {
     void Reflect(FieldVisitor& v) { v.Field("b", b); }
 };
 }  // namespace Right
+
+// Classes sharing a name: "Grant" under two bases, "Echo" twice under one.
+struct Reward {
+    virtual ~Reward() = default;
+};
+namespace Left {
+struct Grant final : Action {
+    int a = 0;
+    void Reflect(FieldVisitor& v) { v.Field("a", a); }
+};
+struct Echo final : Action {
+    void Reflect(FieldVisitor&) {}
+};
+}  // namespace Left
+namespace Right {
+struct Grant final : Reward {
+    int b = 0;
+    void Reflect(FieldVisitor& v) { v.Field("b", b); }
+};
+struct Echo final : Action {
+    void Reflect(FieldVisitor&) {}
+};
+}  // namespace Right
+
+class Bundle final : public DataAsset {
+public:
+    std::unique_ptr<Action> action;
+    std::unique_ptr<Reward> reward;
+    void Reflect(FieldVisitor& v) {
+        v.Field("action", action);
+        v.Field("reward", reward);
+    }
+};
 
 // A content folder in the temporary directory, removed afterwards.
 class ContentFolder {
