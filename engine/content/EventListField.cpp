@@ -287,7 +287,12 @@ bool EventListFieldBase::Read(const Json& json, void* value, ReadContext& contex
     auto pending = std::make_shared<std::vector<PendingCall>>(json.size());
     bool ok = true;
     for (std::size_t i = 0; i < json.size(); ++i) ok = ReadCall(json[i], i, (*pending)[i], context) && ok;
-    if (!ok) return false;
+    if (!ok) {
+        // The calls read before the bad one have references waiting to be resolved into them: the
+        // list must live until they are, though it is never bound.
+        context.AfterReferences([pending](BindContext&) {});
+        return false;
+    }
     context.AfterReferences([this, value, pending](BindContext& bind) {
         std::vector<PersistentCall> calls;
         calls.reserve(pending->size());
