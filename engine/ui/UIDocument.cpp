@@ -168,8 +168,9 @@ bool ReadNode(const nlohmann::json& json, ElementNode& node, ReadContext& contex
         if (!it->is_object()) ok = fail("\"attributes\": expected an object");
         else
             for (const auto& [key, value] : it->items()) {
+                const std::string& name = key;  // clang 14 cannot capture a structured binding
                 auto slot = std::find_if(node.attributes.values.begin(), node.attributes.values.end(),
-                                         [&key](const auto& p) { return p.first == key; });
+                                         [&name](const auto& p) { return p.first == name; });
                 if (slot == node.attributes.values.end()) {
                     ok = fail("\"attributes\": " + node.elementType->name + " has no attribute \"" + key + "\"");
                     continue;
