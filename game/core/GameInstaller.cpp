@@ -1,6 +1,7 @@
 #include "game/core/GameInstaller.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/RecordSerializer.h"
@@ -10,9 +11,11 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/trace/Trace.h"
 #include "game/core/GameSettingsInstaller.h"
 #include "game/entities/ZombieSpawner.h"
 #include "game/progression/PlayerLeveling.h"
+#include "game/quests/QuestsCollection.h"
 
 namespace Velkor {
 namespace {
@@ -59,6 +62,15 @@ void GameInstaller::LoadInventory() {
     PlayerInventory = _inventory.get();
 }
 
+void GameInstaller::LoadQuests() {
+    Engine::LoadStatus status;
+    auto collections = GetWorld().Module<Engine::ContentLibrary>().AllAssetsOfType<QuestSystem::QuestsCollection>(&status);
+    // Records left out would lose their stored progress at the next save point.
+    if (!status) throw std::invalid_argument("GameInstaller: the quest collections cannot be loaded:\n" + status.Message());
+    QuestSystem::QuestsCollection::InitializeAllData(std::move(collections));
+    QuestSystem::QuestsCollection::LoadAllData(*_store, &GetWorld().Module<Engine::Trace>());
+}
+
 void GameInstaller::LoadLeveling() {
     try {
         _leveling = std::make_unique<Velkor::PlayerLeveling>(Velkor::PlayerLeveling::LoadOrCreate(*_store, PlayerLevelingId));
@@ -79,6 +91,7 @@ void GameInstaller::LoadLeveling() {
 void GameInstaller::InstallBindings(Engine::DI::Container& container) {
     if (!_store) throw Engine::InvalidOperation("GameInstaller on " + GetGameObject().Name() + " has no preference store");
     Engine::DI::InstallSignalBus(container);
+    LoadQuests();
     LoadInventory();
     LoadLeveling();
     container.Bind<Inventory>(PlayerInventoryId).FromInstance(*_inventory).AsPerRequest().Eager();
@@ -96,6 +109,7 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
 
 void GameInstaller::SaveGame() {
     if (!_store || !_inventory || !_leveling) return;  // not installed: nothing was loaded to save
+    QuestSystem::QuestsCollection::SaveAllData(*_store);
     // The backups join the same flush as the fresh records, so a damaged text is never gone.
     if (_damagedInventory) {
         _store->SetString(std::string(PlayerInventoryId) + kDamagedSuffix, *_damagedInventory);

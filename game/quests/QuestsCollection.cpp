@@ -4,10 +4,13 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Format.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/trace/Trace.h"
 
 namespace Velkor::QuestSystem {
 
@@ -132,9 +135,15 @@ void QuestsCollection::InitializeAllData(std::vector<QuestsCollection*> collecti
     s_currentData = nullptr;
 }
 
-void QuestsCollection::LoadAllData(const Engine::PreferenceStore& store) {
+void QuestsCollection::LoadAllData(const Engine::PreferenceStore& store, Engine::Trace* trace) {
     for (QuestsCollection* collection : s_collections)
-        for (QuestData& quest : collection->_quests) quest.LoadData(store);
+        for (QuestData& quest : collection->_quests) {
+            const bool stored = quest.LoadData(store);
+            if (trace)
+                trace->Write("quest.states", nlohmann::json{{"key", quest.PrefsKey()},
+                                                            {"state", static_cast<std::int32_t>(quest.State())},
+                                                            {"stored", stored}});
+        }
 }
 
 void QuestsCollection::SaveAllData(Engine::PreferenceStore& store) {

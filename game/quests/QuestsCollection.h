@@ -18,6 +18,7 @@
 
 namespace Engine {
 class PreferenceStore;
+class Trace;
 }
 
 namespace Velkor::QuestSystem {
@@ -105,7 +106,8 @@ public:
     /// The collections every later walk covers, in the order given (asset-path order). Forgets the
     /// current record.
     static void InitializeAllData(std::vector<QuestsCollection*> collections);
-    static void LoadAllData(const Engine::PreferenceStore& store);
+    /// With a trace, one `quest.states` line per record says what it started from.
+    static void LoadAllData(const Engine::PreferenceStore& store, Engine::Trace* trace = nullptr);
     static void SaveAllData(Engine::PreferenceStore& store);
 
     std::vector<QuestData> _quests;
