@@ -34,6 +34,8 @@ public:
     void SetQuestsCollection(QuestsCollection* collection);
     std::int32_t QuestDataId() const { return _questDataId; }
     void SetQuestDataId(std::int32_t id) { _questDataId = id; }
+    /// The stored number itself, for content checks to find where it was read.
+    const std::int32_t& QuestDataIdField() const { return _questDataId; }
 
     /// The record `QuestDataId` names in the collection; with no collection, none (and the last
     /// resolved one is forgotten); with a number that matches nothing, the last one resolved.

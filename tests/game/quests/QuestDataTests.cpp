@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/Validation.h"
 #include "engine/core/World.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
@@ -176,6 +177,30 @@ TEST_F(QuestFixture, BrokenRecordsAreContentErrors) {
     Engine::LoadStatus status;
     EXPECT_NE(Load("quests/Fine.json", R"({"$type": "QuestsCollection", "_quests": [
         {"_id": 0, "_scene": "levels/A.json", "_defaultState": 0}]})", &status), nullptr) << status.Message();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuestContent, ValidateNamesAReferenceToNoRecordAndTwoCollectionsOfOneName) {
+    Folder folder;
+    folder.Write("quests/tests/QuestTest.json", R"({"$type": "QuestsCollection", "_quests": [
+        {"_id": 0, "_scene": "levels/A.json", "_defaultState": 1, "_nextQuest": {"QuestsCollection": "quests/tests/QuestTest.json", "QuestDataId": 7}},
+        {"_id": 1, "_scene": "levels/B.json", "_defaultState": 1, "_nextQuest": {"QuestsCollection": "quests/tests/QuestTest.json", "QuestDataId": 0}}]})");
+    folder.Write("quests/more/QuestTest.json", R"({"$type": "QuestsCollection", "_quests": []})");
+    std::vector<Engine::ContentError> errors;
+    EXPECT_FALSE(Engine::ValidateContentTree(folder.root, errors));
+    std::string all;
+    for (const Engine::ContentError& e : errors) all += e.ToString() + "\n";
+    EXPECT_NE(all.find("quests/tests/QuestTest.json#/_quests/0/_nextQuest/QuestDataId"), std::string::npos) << all;
+    EXPECT_NE(all.find("no quest record 7 in quests/tests/QuestTest.json (it has 0, 1)"), std::string::npos) << all;
+    // At the later file, naming the earlier one.
+    EXPECT_NE(all.find("quests/tests/QuestTest.json#/_quests: quest collection \"QuestTest\" has the name of "
+                       "quests/more/QuestTest.json"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(errors.size(), 2u) << all;
 }
 
 }  // namespace
