@@ -1,6 +1,7 @@
 #include "game/core/GameInstaller.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/RecordSerializer.h"
@@ -16,6 +17,7 @@
 #include "game/inventory/ItemActions.h"
 #include "game/progression/PlayerLeveling.h"
 #include "game/signals/Signals.h"
+#include "game/quests/QuestsCollection.h"
 
 namespace Velkor {
 namespace {
@@ -78,6 +80,15 @@ void GameInstaller::LoadInventory() {
     PlayerInventory = _inventory.get();
 }
 
+void GameInstaller::LoadQuests() {
+    Engine::LoadStatus status;
+    auto collections = GetWorld().Module<Engine::ContentLibrary>().AllAssetsOfType<QuestSystem::QuestsCollection>(&status);
+    // Records left out would lose their stored progress at the next save point.
+    if (!status) throw std::invalid_argument("GameInstaller: the quest collections cannot be loaded:\n" + status.Message());
+    QuestSystem::QuestsCollection::InitializeAllData(std::move(collections));
+    QuestSystem::QuestsCollection::LoadAllData(*_store, &GetWorld().Module<Engine::Trace>());
+}
+
 void GameInstaller::LoadLeveling() {
     try {
         _leveling = std::make_unique<Velkor::PlayerLeveling>(Velkor::PlayerLeveling::LoadOrCreate(*_store, PlayerLevelingId));
@@ -98,6 +109,7 @@ void GameInstaller::LoadLeveling() {
 void GameInstaller::InstallBindings(Engine::DI::Container& container) {
     if (!_store) throw Engine::InvalidOperation("GameInstaller on " + GetGameObject().Name() + " has no preference store");
     Engine::DI::InstallSignalBus(container);
+    LoadQuests();
     LoadInventory();
     LoadLeveling();
     container.Bind<Inventory>(PlayerInventoryId).FromInstance(*_inventory).AsPerRequest().Eager();
@@ -123,6 +135,7 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
 
 void GameInstaller::SaveGame() {
     if (!_store || !_inventory || !_leveling) return;  // not installed: nothing was loaded to save
+    QuestSystem::QuestsCollection::SaveAllData(*_store);
     // The backups join the same flush as the fresh records, so a damaged text is never gone.
     if (_damagedInventory) {
         KeepDamaged(*_store, PlayerInventoryId, *_damagedInventory);

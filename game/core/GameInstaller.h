@@ -68,6 +68,7 @@ public:
 
 private:
     void LoadInventory();
+    void LoadQuests();
     void LoadLeveling();
     void AddMoney();
     void AddItem();
