@@ -8,7 +8,8 @@ namespace Velkor::Installers {
 
 class LevelInstaller final : public Engine::Reflected<>, public Engine::DI::Installer {
 public:
-    /// `Player`: the first one in the scene, inactive objects included, made on first request.
+    /// `Player` and the HUD (`GameUI`): the first ones in the scene, inactive objects included;
+    /// the screen switcher (`UISelector`), made at once; the HUD's `UIDocument`.
     void InstallBindings(Engine::DI::Container& container) override;
     void Reflect(Engine::FieldVisitor&) {}
 };
