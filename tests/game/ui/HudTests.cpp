@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
 #include "engine/core/Errors.h"
 #include "engine/services/Log.h"
 #include "engine/ui/UIDocument.h"
@@ -258,6 +259,48 @@ TEST(Progressbar, LayoutDocumentsCreateItWithItsAttributesClassesAndChildren) {
     EXPECT_EQ(&background.hierarchy.ElementAt(0), &xp->Progress());
     EXPECT_EQ(xp->Progress().name, "progress-bar__progress");
     EXPECT_TRUE(xp->Progress().ClassListContains("progress-bar__progress"));
+}
+
+// ---- Content ------------------------------------------------------------------------------------
+
+TEST(HUDContent, MissingPiecesAreErrorsAtTheirPlace) {
+    struct Case {
+        const char* name;
+        const char* components;
+        const char* expected;
+    } cases[] = {
+        {"touch controls without their joystick",
+         R"({"$type": "FPSController", "SwipeLook": {"$ref": "P"}, "CrouchButton": {"$ref": "P"}, "JumpButton": {"$ref": "P"}})",
+         "Joystick"},
+        {"an empty interact button",
+         R"({"$type": "Joystick", "_joyBackground": {"$ref": "P"}, "_joyHandle": {"$ref": "P"}}, {"$type": "SwipeLook"},
+            {"$type": "CustomButton"}, {"$type": "FPSController", "Joystick": {"$ref": "P"}, "SwipeLook": {"$ref": "P"},
+            "CrouchButton": {"$ref": "P"}, "JumpButton": {"$ref": "P"}, "InteractButtons": [{"$ref": "P"}, null]})",
+         "InteractButtons[1] is empty"},
+        {"a joystick without its knob", R"({"$type": "Joystick", "_joyBackground": {"$ref": "P"}})", "_joyHandle"},
+        {"a hold button without its bar", R"({"$type": "HoldableButton", "_duration": 1})", "_slider"},
+        {"a button listener without its document", R"({"$type": "ButtonListener"})", "_document"},
+        {"a panel button without a button", R"({"$type": "UIEnableButton", "_enablingUI": {"$ref": "P"}})",
+         "needs a Button"},
+        {"a HUD without its health label",
+         R"({"$type": "GameUI", "PlayerHealthBar": {"$ref": "P"}, "UsableVisual": {"$ref": "P"}, "PickableVisual": {"$ref": "P"}})",
+         "PlayerHealthLabel"},
+    };
+    const Engine::LogCapture quiet;
+    for (const Case& c : cases) {
+        UITests::TempContent folder;
+        Engine::World world;
+        world.Module<Engine::ContentLibrary>().SetRoot(folder.Root());
+        folder.Write("build.json", R"({"scenes": ["levels/hud.json"]})");
+        folder.Write("levels/hud.json", std::string(R"({"$type": "Scene", "objects": [{"name": "P", "components": [
+            {"$type": "RectTransform"}, )") +
+                                            c.components + "]}]}");
+        const auto operation = world.Module<Engine::SceneManager>().LoadSceneNow("levels/hud.json");
+        std::string errors;
+        for (const Engine::ContentError& e : operation->Errors()) errors += e.ToString() + "\n";
+        EXPECT_NE(errors.find(c.expected), std::string::npos) << c.name << ": " << errors;
+        EXPECT_NE(errors.find("levels/hud.json"), std::string::npos) << c.name;
+    }
 }
 
 }  // namespace
