@@ -2,53 +2,18 @@
 // move; what happened is read back from the run's trace.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/game/YardRun.h"
+
 namespace {
 
-std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + "velkor_yard_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
+using YardRun::RunResult;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct RunResult {
-    int code;
-    std::string err;
-    std::vector<nlohmann::json> trace;
-    /// The trace lines of one kind, in order.
-    std::vector<nlohmann::json> Of(const std::string& kind) const {
-        std::vector<nlohmann::json> found;
-        for (const auto& line : trace)
-            if (line["kind"] == kind) found.push_back(line);
-        return found;
-    }
-};
-
-// A headless run of the training yard (build index 1) with its own store and trace.
 RunResult Velkor(const std::string& arguments, const std::string& tag) {
-    const std::string trace = Temp(tag + ".jsonl"), store = Temp(tag + ".sqlite"), err = Temp(tag + ".err");
-    std::remove(store.c_str());
-    const std::string command = "\"" VELKOR_EXECUTABLE "\" run --scene 1 --store \"" + store + "\" --trace \"" +
-                                trace + "\" " + arguments + " >/dev/null 2>\"" + err + "\"";
-    const int status = std::system(command.c_str());
-    RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
-    std::istringstream lines(Slurp(trace));
-    for (std::string line; std::getline(lines, line);) run.trace.push_back(nlohmann::json::parse(line));
-    return run;
+    return YardRun::Run(VELKOR_EXECUTABLE, arguments, tag);
 }
 
 const std::string kScript = "--script \"" VELKOR_YARD_SCRIPT "\" --frames 1440";
@@ -60,18 +25,17 @@ TEST(TrainingYard, TheScriptCrossesItTheSameWayEveryRun) {
     std::vector<std::string> states;
     for (const auto& line : run.Of("movement.state")) states.push_back(line["state"]);
     const std::vector<std::string> expected{
-        "WalkState",                                  // running from the start
-        "JumpState", "WalkState",                     // onto the ledge
-        "FallState", "JumpState", "WalkState",        // off its end, a late jump across the gap
-        "JumpState", "WallRunState", "FallState",     // along the right wall, over the pit
-        "WalkState",                                  // landed on the upper ground
-        "JumpState", "WallRunState", "FallState",     // along the left wall
-        "WalkState",
-        "SlideCrouchState", "CrouchState", "WalkState",  // a slide that ends under the low roof
-        "FallState", "WalkState",                     // the high drop
-        "FallState", "WalkState",                     // the drop onto the safe pad
-        "IdleState", "CrouchState", "IdleState",      // a crouch tap while standing
-        "WalkState", "IdleState"};                    // a few steps back, walking
+        "WalkState",                                                  // running from the start
+        "JumpState", "WalkState",                                     // onto the ledge
+        "FallState", "JumpState",        "WalkState",                 // off its end, a late jump across the gap
+        "JumpState", "WallRunState",     "FallState",                 // along the right wall, over the pit
+        "WalkState",                                                  // landed on the upper ground
+        "JumpState", "WallRunState",     "FallState",                 // along the left wall
+        "WalkState", "SlideCrouchState", "CrouchState", "WalkState",  // a slide that ends under the low roof
+        "FallState", "WalkState",                                     // the high drop
+        "FallState", "WalkState",                                     // the drop onto the safe pad
+        "IdleState", "CrouchState",      "IdleState",                 // a crouch tap while standing
+        "WalkState", "IdleState"};                                    // a few steps back, walking
     EXPECT_EQ(states, expected);
 
     std::vector<std::string> grants;
@@ -100,7 +64,8 @@ TEST(TrainingYard, TheScriptCrossesItTheSameWayEveryRun) {
 TEST(TrainingYard, TheControllerIsChosenForTheRunInsideTheEditorOnly) {
     auto controllerLine = [](const RunResult& run) {
         for (const auto& line : run.Of("log"))
-            if (line["text"].get<std::string>().rfind("PlayerInstaller:", 0) == 0) return line["text"].get<std::string>();
+            if (line["text"].get<std::string>().rfind("PlayerInstaller:", 0) == 0)
+                return line["text"].get<std::string>();
         return std::string("none");
     };
     const RunResult shipped = Velkor("--frames 2", "shipped");

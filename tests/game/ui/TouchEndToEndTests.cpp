@@ -2,49 +2,18 @@
 // happened is read back from the run's trace.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/game/YardRun.h"
+
 namespace {
 
-std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + "velkor_touch_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct RunResult {
-    int code;
-    std::string err;
-    std::vector<nlohmann::json> trace;
-    std::vector<nlohmann::json> Of(const std::string& kind) const {
-        std::vector<nlohmann::json> found;
-        for (const auto& line : trace)
-            if (line["kind"] == kind) found.push_back(line);
-        return found;
-    }
-};
+using YardRun::RunResult;
 
 RunResult Velkor(const std::string& arguments, const std::string& tag) {
-    const std::string trace = Temp(tag + ".jsonl"), store = Temp(tag + ".sqlite"), err = Temp(tag + ".err");
-    std::remove(store.c_str());
-    const std::string command = "\"" VELKOR_EXECUTABLE "\" run --scene levels/TrainingYard.json --store \"" + store +
-                                "\" --trace \"" + trace + "\" " + arguments + " >/dev/null 2>\"" + err + "\"";
-    const int status = std::system(command.c_str());
-    RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
-    std::istringstream lines(Slurp(trace));
-    for (std::string line; std::getline(lines, line);) run.trace.push_back(nlohmann::json::parse(line));
-    return run;
+    return YardRun::Run(VELKOR_EXECUTABLE, arguments, tag);
 }
 
 const std::string kTouch = "--phone --strict --frames 120 --script \"" VELKOR_TOUCH_SCRIPT "\"";
