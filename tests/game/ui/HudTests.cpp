@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "engine/content/SceneManager.h"
 #include "engine/core/Errors.h"
 #include "engine/services/Log.h"
+#include "engine/trace/Trace.h"
 #include "engine/ui/UIDocument.h"
 #include "game/ui/Progressbar.h"
 #include "game/ui/ScreenComponents.h"
@@ -105,6 +108,27 @@ TEST_F(Screens, OnePanelIsShownAtATimeAndTheDefaultComesBack) {
     selector.DisableAll();
     EXPECT_TRUE(Shown().empty());
     EXPECT_FALSE(hud.ActiveSelf());
+}
+
+TEST_F(Screens, EverySwitchIsTracedWithThePanelsLeftShown) {
+    std::ostringstream out;
+    world.Module<Engine::Trace>().SetOutput(&out);
+    selector.EnableUI(dialog);
+    selector.DisableUI(dialog);
+    selector.DisableAll();
+    world.Module<Engine::Trace>().SetOutput(nullptr);
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["kind"], "ui.screens");
+    EXPECT_EQ(lines[0]["op"], "EnableUI");
+    EXPECT_EQ(lines[0]["panel"], "Dialog");
+    EXPECT_EQ(lines[0]["active"], nlohmann::json{"Dialog"});
+    EXPECT_EQ(lines[1]["op"], "DisableUI");
+    EXPECT_EQ(lines[1]["active"], nlohmann::json{"HUD"});
+    EXPECT_EQ(lines[2]["op"], "DisableAll");
+    EXPECT_EQ(lines[2]["active"], nlohmann::json::array());
 }
 
 TEST_F(Screens, ADestroyedPanelIsSkipped) {
