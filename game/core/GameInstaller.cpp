@@ -11,6 +11,7 @@
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
 #include "game/core/GameSettingsInstaller.h"
+#include "game/entities/ZombieSpawner.h"
 #include "game/progression/PlayerLeveling.h"
 
 namespace Velkor {
@@ -86,6 +87,10 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
         _commandConnections.push_back(_commands->Add("AddMoney", [this] { AddMoney(); }));
         _commandConnections.push_back(_commands->Add("AddItem", [this] { AddItem(); }));
         _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
+        _commandConnections.push_back(
+            _commands->Add("SpawnZombies", [this] { EntitySystem::SpawnZombiesEverywhere(GetWorld()); }));
+        _commandConnections.push_back(
+            _commands->Add("KillZombies", [this] { EntitySystem::KillZombiesEverywhere(GetWorld()); }));
     }
 }
 

@@ -14,51 +14,17 @@
 #include "game/core/GameInstaller.h"
 #include "game/core/GameProject.h"
 #include "game/progression/PlayerLeveling.h"
+#include "tests/game/ProjectFixture.h"
 
 using namespace Velkor;
+using Velkor::Testing::Open;
+using Velkor::Testing::Project;
 
 namespace {
 
 std::string StorePath() {
     return ::testing::TempDir() + "velkor_composition_" + std::to_string(getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
-}
-
-// The project of the shipped content in a world of its own, over a store the test owns.
-struct Project {
-    Engine::PreferenceStore store;
-    Engine::RecordingAdMediation ads;
-    Engine::World world;
-    struct Services : Engine::DI::Installer {
-        Engine::PreferenceStore* store = nullptr;
-        Engine::DebugCommands* commands = nullptr;
-        Engine::RecordingAdMediation* ads = nullptr;
-        void InstallBindings(Engine::DI::Container& c) override {
-            c.Bind<Engine::IAdMediation>().FromInstance(*ads);
-            c.Bind<Engine::PreferenceStore>().FromInstance(*store);
-            c.Bind<Engine::DebugCommands>().FromInstance(*commands);
-        }
-    } services;
-
-    explicit Project(Engine::PreferenceStore opened) : store(std::move(opened)) {
-        world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
-        services.store = &store;
-        services.ads = &ads;
-        services.commands = &world.Module<Engine::DebugCommands>();
-        Engine::GameObject& object = world.CreateObject("ProjectContext");
-        world.Hold(object);
-        auto& context = object.AddComponent<Engine::DI::ProjectContext>();
-        context.AssetInstallers.push_back(&services);
-        InstallGameProject(context);
-        world.Module<Engine::DI::Contexts>().InstallProject(&object);
-        world.Release(object);
-    }
-};
-
-Engine::PreferenceStore Open(const std::string& path) {
-    auto opened = Engine::PreferenceStore::Open(path);
-    if (!opened) throw std::runtime_error(opened.Error());
-    return std::move(opened).Value();
 }
 
 struct CompositionTest : ::testing::Test {

@@ -2,18 +2,26 @@
 // move; what happened is read back from the run's trace.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/game/YardRun.h"
+#include "tests/game/HeadlessRun.h"
 
 namespace {
 
-using YardRun::RunResult;
+using Velkor::Testing::RunResult;
 
+// A headless run of the training yard (build index 1).
 RunResult Velkor(const std::string& arguments, const std::string& tag) {
-    return YardRun::Run(VELKOR_EXECUTABLE, arguments, tag);
+    return ::Velkor::Testing::RunHeadless(VELKOR_EXECUTABLE, "--scene 1 " + arguments, tag);
 }
 
 const std::string kScript = "--script \"" VELKOR_YARD_SCRIPT "\" --frames 1440";
@@ -25,17 +33,18 @@ TEST(TrainingYard, TheScriptCrossesItTheSameWayEveryRun) {
     std::vector<std::string> states;
     for (const auto& line : run.Of("movement.state")) states.push_back(line["state"]);
     const std::vector<std::string> expected{
-        "WalkState",                                                  // running from the start
-        "JumpState", "WalkState",                                     // onto the ledge
-        "FallState", "JumpState",        "WalkState",                 // off its end, a late jump across the gap
-        "JumpState", "WallRunState",     "FallState",                 // along the right wall, over the pit
-        "WalkState",                                                  // landed on the upper ground
-        "JumpState", "WallRunState",     "FallState",                 // along the left wall
-        "WalkState", "SlideCrouchState", "CrouchState", "WalkState",  // a slide that ends under the low roof
-        "FallState", "WalkState",                                     // the high drop
-        "FallState", "WalkState",                                     // the drop onto the safe pad
-        "IdleState", "CrouchState",      "IdleState",                 // a crouch tap while standing
-        "WalkState", "IdleState"};                                    // a few steps back, walking
+        "WalkState",                                  // running from the start
+        "JumpState", "WalkState",                     // onto the ledge
+        "FallState", "JumpState", "WalkState",        // off its end, a late jump across the gap
+        "JumpState", "WallRunState", "FallState",     // along the right wall, over the pit
+        "WalkState",                                  // landed on the upper ground
+        "JumpState", "WallRunState", "FallState",     // along the left wall
+        "WalkState",
+        "SlideCrouchState", "CrouchState", "WalkState",  // a slide that ends under the low roof
+        "FallState", "WalkState",                     // the high drop
+        "FallState", "WalkState",                     // the drop onto the safe pad
+        "IdleState", "CrouchState", "IdleState",      // a crouch tap while standing
+        "WalkState", "IdleState"};                    // a few steps back, walking
     EXPECT_EQ(states, expected);
 
     std::vector<std::string> grants;
@@ -64,8 +73,7 @@ TEST(TrainingYard, TheScriptCrossesItTheSameWayEveryRun) {
 TEST(TrainingYard, TheControllerIsChosenForTheRunInsideTheEditorOnly) {
     auto controllerLine = [](const RunResult& run) {
         for (const auto& line : run.Of("log"))
-            if (line["text"].get<std::string>().rfind("PlayerInstaller:", 0) == 0)
-                return line["text"].get<std::string>();
+            if (line["text"].get<std::string>().rfind("PlayerInstaller:", 0) == 0) return line["text"].get<std::string>();
         return std::string("none");
     };
     const RunResult shipped = Velkor("--frames 2", "shipped");

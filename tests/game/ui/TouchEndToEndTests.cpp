@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/YardRun.h"
+#include "tests/game/HeadlessRun.h"
 
 namespace {
 
-using YardRun::RunResult;
+using Velkor::Testing::RunResult;
 
 RunResult Velkor(const std::string& arguments, const std::string& tag) {
-    return YardRun::Run(VELKOR_EXECUTABLE, arguments, tag);
+    return ::Velkor::Testing::RunHeadless(VELKOR_EXECUTABLE, "--scene levels/TrainingYard.json " + arguments, tag);
 }
 
 const std::string kTouch = "--phone --strict --frames 120 --script \"" VELKOR_TOUCH_SCRIPT "\"";

@@ -1,6 +1,6 @@
 #pragma once
-// A headless run of the training yard by the velkor executable, with a store and a trace of its
-// own in the test's temporary folder; the trace is read back line by line.
+/// A headless `velkor run` of the built executable with its own store and trace, read back line
+/// by line: the base of the game's end-to-end tests.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,17 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace YardRun {
-
-inline std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + "velkor_yard_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
+namespace Velkor::Testing {
 
 inline std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -39,12 +35,14 @@ struct RunResult {
     }
 };
 
-/// `velkor run --scene levels/TrainingYard.json` with `arguments`; `tag` names its files.
-inline RunResult Run(const std::string& executable, const std::string& arguments, const std::string& tag) {
-    const std::string trace = Temp(tag + ".jsonl"), store = Temp(tag + ".sqlite"), err = Temp(tag + ".err");
+/// `velkor run` with `arguments` (the scene among them), files named after the test and `tag`.
+inline RunResult RunHeadless(const std::string& executable, const std::string& arguments, const std::string& tag) {
+    const std::string base = ::testing::TempDir() + "velkor_run_" + std::to_string(getpid()) + "_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + tag;
+    const std::string trace = base + ".jsonl", store = base + ".sqlite", err = base + ".err";
     std::remove(store.c_str());
-    const std::string command = "\"" + executable + "\" run --scene levels/TrainingYard.json --store \"" + store +
-                                "\" --trace \"" + trace + "\" " + arguments + " >/dev/null 2>\"" + err + "\"";
+    const std::string command = "\"" + executable + "\" run --store \"" + store + "\" --trace \"" + trace + "\" " +
+                                arguments + " >/dev/null 2>\"" + err + "\"";
     const int status = std::system(command.c_str());
     RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
     std::istringstream lines(Slurp(trace));
@@ -52,4 +50,4 @@ inline RunResult Run(const std::string& executable, const std::string& arguments
     return run;
 }
 
-}  // namespace YardRun
+}  // namespace Velkor::Testing
