@@ -160,6 +160,8 @@ TEST_F(ContentTypesTest, RenderersShareAMaterialAssetAndAColourOfTheirOwnKeepsIt
     const std::string errors = Load(R"({"$type": "MeshRenderer", "material": "materials/Flat.json"})");
     EXPECT_NE(errors.find("materials/Flat.json"), std::string::npos) << errors;
     EXPECT_NE(errors.find("GridScale is 0"), std::string::npos) << errors;
+}
+
 TEST_F(ContentTypesTest, ARagdollOfBodiesAndJointsLoadsWithAllItsSettingsAndWritesBackTheSame) {
     Write("levels/a.json", R"({"$type": "Scene", "objects": [{"name": "Hips",
         "components": [{"$type": "BoxCollider", "Size": [0.4, 0.3, 0.3]},
