@@ -46,7 +46,7 @@ void TouchControl::Start() {
     _rectTransform = go.GetComponent<Engine::RectTransform>();
     if (!_rectTransform)
         throw Engine::InvalidOperation(TypeName() + " on " + Engine::ObjectPath(go) + " needs a RectTransform");
-    _camera = Engine::Camera::Main(GetWorld());
+    _camera = Engine::Ref<Engine::Camera>(Engine::Camera::Main(GetWorld()));
     if (!_camera)
         throw Engine::InvalidOperation(TypeName() + " on " + Engine::ObjectPath(go) +
                                        " found no main camera (a camera tagged MainCamera)");
@@ -165,7 +165,8 @@ void SwipeLook::PointerDown(const Engine::PointerEvent& event) {
 
 void SwipeLook::PointerMove(const Engine::PointerEvent& event) {
     if (!_isDragging || event.pointerId != _pointerId) return;
-    const float h = static_cast<float>(_camera->PixelHeight());
+    const Engine::Camera* camera = _camera.Get();
+    const float h = static_cast<float>(camera ? camera->PixelHeight() : GetWorld().Module<Engine::Screen>().Height());
     Raise(Engine::Vector2(_sensitive * event.delta.x / h, -(_sensitive * event.delta.y / h)));
 }
 

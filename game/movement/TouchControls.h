@@ -34,9 +34,9 @@
 #include "engine/ui/PointerHandlers.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIDocument.h"
+#include "engine/visual/Camera.h"
 
 namespace Engine {
-class Camera;
 class Trace;
 }  // namespace Engine
 
@@ -61,7 +61,8 @@ protected:
 
     std::int32_t _pointerId = -1;
     Engine::RectTransform* _rectTransform = nullptr;
-    Engine::Camera* _camera = nullptr;
+    /// The main camera at the first frame; a handle, as a camera may go before the HUD does.
+    Engine::Ref<Engine::Camera> _camera;
     Engine::RectTransform* _canvas = nullptr;
 };
 

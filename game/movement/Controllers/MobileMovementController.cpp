@@ -24,6 +24,9 @@ void MobileMovementController::Start() {
     if (!controls)
         throw Engine::InvalidOperation("MobileMovementController on " + Engine::ObjectPath(GetGameObject()) +
                                        " has no touch controls (its HUD is gone or was never given)");
+    if (!controls->Joystick || !controls->SwipeLook || !controls->CrouchButton || !controls->JumpButton)
+        throw Engine::InvalidOperation("the touch controls on " + Engine::ObjectPath(controls->GetGameObject()) +
+                                       " lack their Joystick, SwipeLook, CrouchButton or JumpButton");
     controls->GetGameObject().SetActive(true);
     _move = controls->Joystick->OnValueChanged.SubscribeScoped([this](Engine::Vector2 v) { ChangeMove(v); });
     _look = controls->SwipeLook->OnValueChanged.SubscribeScoped([this](Engine::Vector2 v) { ChangeRotate(v); });
