@@ -155,7 +155,11 @@ struct TouchRig : MovementRig {
     }
 
     void Down(int finger, Vector2 at) { ASSERT_TRUE(input.FingerDown(finger, at)); }
-    void Drag(int finger, Vector2 to) { ASSERT_TRUE(input.FingerMove(finger, to)); }
+    /// A move delivered at once, as the end of a frame's input delivers the moves it gathered.
+    void Drag(int finger, Vector2 to) {
+        ASSERT_TRUE(input.FingerMove(finger, to));
+        input.FlushPointerMoves();
+    }
     void Up(int finger, Vector2 at) { ASSERT_TRUE(input.FingerUp(finger, at)); }
     void Clear() {
         moves.clear();

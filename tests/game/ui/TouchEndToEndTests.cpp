@@ -57,7 +57,18 @@ TEST(TouchControls, TheYardIsPlayedByTouchTheSameWayEveryRun) {
     EXPECT_EQ(jump, (std::vector<std::string>{"down", "up"}));
     EXPECT_TRUE(HasState(run, "JumpState"));
     EXPECT_TRUE(HasState(run, "CrouchState")) << "the crouch tap";
-    EXPECT_FALSE(run.Of("app.pause").empty());
+
+    // A pause with two fingers down lifts them first: the joystick and the look area let go.
+    std::vector<std::string> atThePause;
+    bool paused = false;
+    for (const auto& line : run.trace) {
+        if (line["frame"] != 112 || paused) continue;
+        const std::string kind = line["kind"];
+        if (kind == "input.lifted" || kind == "touch.joystick" || kind == "touch.look" || kind == "app.pause")
+            atThePause.push_back(kind);
+        paused = kind == "app.pause";
+    }
+    EXPECT_EQ(atThePause, (std::vector<std::string>{"input.lifted", "touch.joystick", "touch.look", "app.pause"}));
 
     const auto dumps = run.Of("ui.dump");
     ASSERT_EQ(dumps.size(), 1u);
