@@ -10,9 +10,12 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/trace/Trace.h"
 #include "game/core/GameSettingsInstaller.h"
 #include "game/entities/ZombieSpawner.h"
+#include "game/inventory/ItemActions.h"
 #include "game/progression/PlayerLeveling.h"
+#include "game/signals/Signals.h"
 
 namespace Velkor {
 namespace {
@@ -83,10 +86,18 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
     LoadLeveling();
     container.Bind<Inventory>(PlayerInventoryId).FromInstance(*_inventory).AsPerRequest().Eager();
     container.Bind<Velkor::PlayerLeveling>().FromInstance(*_leveling).AsShared().Eager();
+    container.Bind<SignalsSystem::SignalsCollection::Controller>()
+        .FromFactory([](Engine::DI::Container& c) {
+            return std::make_unique<SignalsSystem::SignalsCollection::Controller>(c.Resolve<Engine::DI::SignalBus>(),
+                                                                                  *c.GetWorld());
+        })
+        .AsShared()
+        .Eager();
     if (_commands) {
         _commandConnections.push_back(_commands->Add("AddMoney", [this] { AddMoney(); }));
         _commandConnections.push_back(_commands->Add("AddItem", [this] { AddItem(); }));
         _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
+        _commandConnections.push_back(_commands->Add("UseItem", [this] { UseItem(); }));
         _commandConnections.push_back(
             _commands->Add("SpawnZombies", [this] { EntitySystem::SpawnZombiesEverywhere(GetWorld()); }));
         _commandConnections.push_back(
@@ -144,6 +155,21 @@ void GameInstaller::RemoveItem() {
     int last = 0;
     PlayerInventory->TryRemoveItem(_data2->CreateItem(), 1, last);
     _inventoryData = PlayerInventory->GetData();
+}
+
+}  // namespace Velkor
+
+namespace Velkor {
+
+void GameInstaller::UseItem() {
+    for (const std::shared_ptr<Slot>& slot : PlayerInventory->Slots())
+        if (std::dynamic_pointer_cast<InventorySystem::UsableItem>(slot->Item())) {
+            const std::shared_ptr<Slot> used = slot;  // the list may lose it as the inventory shrinks
+            InventorySystem::UseItem(used, *PlayerInventory, &GetWorld().Module<Engine::Trace>());
+            _inventoryData = PlayerInventory->GetData();
+            return;
+        }
+    Engine::Log::Info("UseItem: no usable item in the inventory");
 }
 
 }  // namespace Velkor

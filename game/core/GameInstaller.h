@@ -72,6 +72,8 @@ private:
     void AddMoney();
     void AddItem();
     void RemoveItem();
+    /// Uses the first usable item in slot order (the debug command "UseItem").
+    void UseItem();
 
     Engine::PreferenceStore* _store = nullptr;
     Engine::DebugCommands* _commands = nullptr;

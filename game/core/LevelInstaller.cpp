@@ -13,6 +13,7 @@
 #include "game/entities/Player.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/UISelector.h"
+#include "game/vitals/Respawn.h"
 
 namespace Velkor::Installers {
 namespace {
@@ -38,6 +39,14 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
         Engine::DI::PooledObjectsFromTemplate<EntitySystem::Zombie>(
             [this]() -> const Engine::GameObject& { return ZombieTemplate(); }, "Zombies",
             [this](Engine::DI::Container& c) { ZombieInstall(c); }));
+    // Bound only when the level has one: check points ask for it as optional, and a level
+    // without it ignores its check points.
+    VitalSystem::PlayerRespawn* respawn = nullptr;
+    container.ForEachHierarchyObject([&respawn](const Engine::GameObject& object) {
+        respawn = object.GetComponent<VitalSystem::PlayerRespawn>();
+        return respawn == nullptr;
+    });
+    if (respawn) container.Bind<VitalSystem::PlayerRespawn>().FromComponentOn(respawn->GetGameObject()).AsShared();
 }
 
 const Engine::GameObject& LevelInstaller::ZombieTemplate() {
