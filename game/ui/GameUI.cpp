@@ -1,6 +1,9 @@
 #include "game/ui/GameUI.h"
 
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
@@ -10,6 +13,7 @@
 #include "game/entities/Player.h"
 #include "game/movement/TouchControls.h"
 #include "game/quests/QuestContext.h"
+#include "game/signals/Interaction.h"
 #include "game/ui/UISelector.h"
 
 namespace Velkor::UI {
@@ -69,6 +73,26 @@ void GameUI::Refresh() {
         bar->SetValue(value);
     }
     if (Engine::Text* label = _playerHealthLabel.Get()) label->SetText(Engine::Format("{0:f0}", std::trunc(value)));
+}
+
+void GameUI::ViewInteractable(const Interactable& interactable) {
+    HideInteractable();
+    Engine::GameObject* hint = nullptr;
+    switch (interactable.Type) {
+        case Interactable::InteractableType::None:
+            return;
+        case Interactable::InteractableType::Usable:
+            hint = _usableVisual.Get();
+            break;
+        case Interactable::InteractableType::Pickable:
+            hint = _pickableVisual.Get();
+            break;
+        default:
+            throw std::out_of_range("Interactable.Type is " +
+                                    std::to_string(static_cast<std::int32_t>(interactable.Type)) +
+                                    ", not None (0), Usable (1) or Pickable (2)");
+    }
+    if (hint) hint->SetActive(true);
 }
 
 void GameUI::HideInteractable() {

@@ -50,6 +50,9 @@ public:
     Engine::GameObject* UsableVisual() const { return _usableVisual.Get(); }
     void SetUsableVisual(Engine::GameObject* hint) { _usableVisual = hint; }
 
+    /// Hides both hints, then shows the one for `interactable`'s kind (none for `None`); a kind
+    /// outside None, Usable and Pickable is std::out_of_range.
+    void ViewInteractable(const Interactable& interactable);
     /// Hides both hints.
     void HideInteractable();
     /// Bar maximum = the health's maximum, value = the health, label = the health truncated to a

@@ -12,6 +12,7 @@
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "engine/ui/UIDocument.h"
+#include "game/signals/Interaction.h"
 #include "game/ui/Progressbar.h"
 #include "game/ui/ScreenComponents.h"
 #include "tests/engine/ui/UITestSupport.h"
@@ -48,12 +49,39 @@ TEST_F(TouchFixture, TheHUDShowsTheHealthTruncatedAndFollowsItWhileHidden) {
     EXPECT_EQ(label.GetText(), "150");
 }
 
-TEST_F(TouchFixture, HideInteractableHidesBothHints) {
-    gameUI->UsableVisual()->SetActive(true);
-    gameUI->PickableVisual()->SetActive(true);
+TEST_F(TouchFixture, TheHintShownIsTheOneForTheKindInView) {
+    using Kind = Interactable::InteractableType;
+    Engine::GameObject& thing = world.CreateObject("Crate");
+    thing.SetActive(false);  // looked at, never woken
+    Interactable& interactable = thing.AddComponent<Interactable>();
+    Engine::GameObject& usable = *gameUI->UsableVisual();
+    Engine::GameObject& pickable = *gameUI->PickableVisual();
+    struct Case {
+        Kind kind;
+        bool usableShown, pickableShown;
+    };
+    for (const Case& c :
+         {Case{Kind::Usable, true, false}, Case{Kind::Pickable, false, true}, Case{Kind::None, false, false}}) {
+        usable.SetActive(true);
+        pickable.SetActive(true);
+        interactable.Type = c.kind;
+        gameUI->ViewInteractable(interactable);
+        EXPECT_EQ(usable.ActiveSelf(), c.usableShown) << static_cast<int>(c.kind);
+        EXPECT_EQ(pickable.ActiveSelf(), c.pickableShown) << static_cast<int>(c.kind);
+    }
+    interactable.Type = static_cast<Kind>(5);
+    usable.SetActive(true);
+    try {
+        gameUI->ViewInteractable(interactable);
+        FAIL() << "kind 5";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Interactable.Type is 5, not None (0), Usable (1) or Pickable (2)");
+    }
+    EXPECT_FALSE(usable.ActiveSelf()) << "both hints hidden first";
+
+    pickable.SetActive(true);
     gameUI->HideInteractable();
-    EXPECT_FALSE(gameUI->UsableVisual()->ActiveSelf());
-    EXPECT_FALSE(gameUI->PickableVisual()->ActiveSelf());
+    EXPECT_FALSE(usable.ActiveSelf() || pickable.ActiveSelf());
 }
 
 TEST(GameUI, AHUDWithNoScreenSwitcherIsAnErrorNamingIt) {
