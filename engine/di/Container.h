@@ -432,6 +432,25 @@ public:
         return *this;
     }
 
+    /// The `T` component on the object of the component that a request for `Owner` yields.
+    template <class Owner, class T = Contract>
+    BindingBuilder& FromComponentOnResolved() {
+        static_assert(std::is_base_of_v<Component, T> && std::is_base_of_v<Contract, T>,
+                      "FromComponentOnResolved yields a component of the contract type");
+        static_assert(std::is_base_of_v<Component, Owner>, "the resolved owner must be a component");
+        Source("component on", [this_ = m_binding](Container& home) {
+            GameObject& go = home.Resolve<Owner>().GetGameObject();
+            T* found = go.GetComponent<T>();
+            if (!found)
+                throw home.Error(*this_->contract, this_->id,
+                                 "no " + TypeOf<T>().Name() + " on object \"" + go.Name() + "\" (the " +
+                                     TypeOf<Owner>().Name() + "'s)");
+            return Internal::MakeInstance<Contract>(*found);
+        });
+        Types<T>();
+        return *this;
+    }
+
     /// A new `T` component added to `object`, then injected (with the extra arguments). On an
     /// object that is active, `Awake` / `OnEnable` run before the injection: contexts wire their
     /// trees while they are held, so there the injection comes first.

@@ -7,9 +7,12 @@
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
 #include "engine/di/Contexts.h"
+#include "engine/ui/UIDocument.h"
 #include "game/core/ZombieInstaller.h"
 #include "game/core/ZombiePool.h"
 #include "game/entities/Player.h"
+#include "game/ui/GameUI.h"
+#include "game/ui/UISelector.h"
 #include "game/vitals/Respawn.h"
 
 namespace Velkor::Installers {
@@ -25,6 +28,12 @@ void LevelInstaller::OnValidate() {
 
 void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
     container.Bind<EntitySystem::Player>().FromHierarchy().AsShared();
+    container.Bind<UI::GameUI>().FromHierarchy().AsShared();
+    // Made while the level is wired, so that `UISelector::Instance` is this level's by the HUD's
+    // first frame even when nothing requests it.
+    container.Bind<UISelector>().FromNew().AsShared().WithInterfaces().Eager();
+    // The HUD's element tree, for the views that add to it.
+    container.Bind<Engine::UIDocument>().FromComponentOnResolved<UI::GameUI>().AsShared();
     container.Bind<EntitySystem::Zombie::Factory>().FromPool<ZombiePool>(
         _zombiePoolCapacity,
         Engine::DI::PooledObjectsFromTemplate<EntitySystem::Zombie>(

@@ -21,7 +21,8 @@ public:
     /// Base stats of this level's pooled zombies (each object has its own copy).
     Engine::Ref<StatsSystem::Stats> _zombieStats;
 
-    /// `Player`: the first one in the scene, inactive objects included, made on first request.
+    /// `Player` and the HUD (`GameUI`): the first ones in the scene, inactive objects included;
+    /// the screen switcher (`UISelector`), made at once; the HUD's `UIDocument`;
     /// `Zombie::Factory`: served by a `ZombiePool` of `_zombiePoolCapacity` objects under
     /// "Zombies".
     void InstallBindings(Engine::DI::Container& container) override;

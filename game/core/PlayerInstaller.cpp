@@ -10,6 +10,7 @@
 #include "game/core/GameSettingsInstaller.h"
 #include "game/movement/Controllers/JoystickMovementController.h"
 #include "game/movement/Controllers/KeyboardMouseMovementController.h"
+#include "game/movement/Controllers/MobileMovementController.h"
 #include "game/vitals/FallDamage.h"
 #include "game/vitals/Health.h"
 
@@ -73,12 +74,9 @@ void PlayerInstaller::InstallBindings(Engine::DI::Container& c) {
             Engine::Log::Info("PlayerInstaller: the player moves with JoystickMovementController");
             break;
         case ControlType::Mobile:
-            throw Engine::InvalidOperation(
-                "the player on " + playerObject.Name() +
-                " needs MobileMovementController, which drives the movement from the touch controls of the "
-                "HUD (FPSController with its Joystick, SwipeLook, CrouchButton and JumpButton); this build has no "
-                "touch controls yet: run inside the editor (without --phone) with --controller KeyboardMouse or "
-                "--controller Joystick");
+            controller.FromNewComponentOn<Movement::Controllers::MobileMovementController>(playerObject);
+            Engine::Log::Info("PlayerInstaller: the player moves with MobileMovementController");
+            break;
     }
     controller.Eager();
 }

@@ -5,8 +5,7 @@
 ///
 /// The controller is the mobile one on a device; inside the editor `PlayerSettings::ControllerType`
 /// chooses (Mobile, KeyboardMouse or Joystick; any other value is std::out_of_range). The mobile
-/// controller needs the touch controls of the HUD, which do not exist yet: choosing it is an
-/// InvalidOperation that names them.
+/// controller needs the touch controls of the level's HUD (`GameUI::FPSController`).
 
 #include <cstdint>
 

@@ -112,10 +112,11 @@ TEST(PlayerInstaller, TheControllerFollowsTheSettingsOnlyInsideTheEditor) {
         ControlType type;
         const char* controller;  // the component added, or the error expected
     };
+    // This level has no HUD, so the mobile controller cannot be given its touch controls.
     for (const Case& c : {Case{true, ControlType::KeyboardMouse, "KeyboardMouseMovementController"},
                           Case{true, ControlType::Joystick, "JoystickMovementController"},
-                          Case{true, ControlType::Mobile, "touch controls"},
-                          Case{false, ControlType::KeyboardMouse, "touch controls"},
+                          Case{true, ControlType::Mobile, "no HUD"},
+                          Case{false, ControlType::KeyboardMouse, "no HUD"},
                           Case{true, static_cast<ControlType>(7), "out of range"}}) {
         SCOPED_TRACE(c.controller);
         PlayerRig f;
@@ -127,8 +128,8 @@ TEST(PlayerInstaller, TheControllerFollowsTheSettingsOnlyInsideTheEditor) {
             EXPECT_STREQ(c.controller, "out of range") << e.what();
             EXPECT_NE(std::string(e.what()).find("ControllerType is 7"), std::string::npos) << e.what();
         } catch (const Engine::InvalidOperation& e) {
-            EXPECT_STREQ(c.controller, "touch controls") << e.what();
-            EXPECT_NE(std::string(e.what()).find("FPSController"), std::string::npos) << e.what();
+            EXPECT_STREQ(c.controller, "no HUD") << e.what();
+            EXPECT_NE(std::string(e.what()).find("GameUI"), std::string::npos) << e.what();
         }
     }
 }

@@ -89,9 +89,8 @@ TEST(TrainingYard, TheControllerIsChosenForTheRunInsideTheEditorOnly) {
     EXPECT_NE(mixed.err.find("with --phone the player always gets the touch controls"), std::string::npos) << mixed.err;
 
     const RunResult phone = Velkor("--frames 2 --phone", "phone");
-    EXPECT_EQ(phone.code, 1);
-    EXPECT_NE(phone.err.find("FPSController"), std::string::npos) << phone.err;
-    EXPECT_NE(phone.err.find("--controller KeyboardMouse"), std::string::npos) << phone.err;
+    ASSERT_EQ(phone.code, 0) << phone.err;
+    EXPECT_EQ(controllerLine(phone), "PlayerInstaller: the player moves with MobileMovementController");
 }
 
 }  // namespace
