@@ -189,6 +189,7 @@ void BM_DrawListsBareImGui(benchmark::State& state) {
         ImVec2 lo, hi;
         float size;
         const std::string* text;
+        bool wrap;  // canvas texts wrap in their boxes; document labels do not
     };
     std::vector<Box> boxes;
     std::vector<Label> texts;
@@ -201,7 +202,7 @@ void BM_DrawListsBareImGui(benchmark::State& state) {
         if (const Image* image = go->GetComponent<Image>(); image && image->GetColor().a > 0)
             boxes.push_back({{lo.x, 720 - lo.y}, {hi.x, 720 - hi.y}, image->CornerRadius() * 2 / 3});
         if (const Text* text = go->GetComponent<Text>())
-            texts.push_back({{lo.x, 720 - lo.y}, {hi.x, 720 - hi.y}, text->FontSize() * 2 / 3, &text->GetText()});
+            texts.push_back({{lo.x, 720 - lo.y}, {hi.x, 720 - hi.y}, text->FontSize() * 2 / 3, &text->GetText(), text->Wrap()});
     }
     // The document's backgrounds and labels, in pixels.
     const float scale = hud.world.Find("Overlay")->GetComponent<UIDocument>()->Scale();
@@ -209,7 +210,7 @@ void BM_DrawListsBareImGui(benchmark::State& state) {
         const Rect& r = e.worldBound();
         const ImVec2 lo(r.x * scale, r.y * scale), hi(r.XMax() * scale, r.YMax() * scale);
         if (e.resolvedStyle().backgroundColor.a > 0) boxes.push_back({lo, hi, 0});
-        if (const std::string* text = e.TextContent()) texts.push_back({lo, hi, e.resolvedStyle().fontSize * scale, text});
+        if (const std::string* text = e.TextContent()) texts.push_back({lo, hi, e.resolvedStyle().fontSize * scale, text, false});
         return true;
     });
     ImDrawListSharedData shared;
@@ -231,9 +232,9 @@ void BM_DrawListsBareImGui(benchmark::State& state) {
         for (const Label& t : texts) {
             const char* begin = t.text->data();
             const char* end = begin + t.text->size();
-            const float wrap = t.hi.x - t.lo.x;
+            const float width = t.hi.x - t.lo.x, wrap = t.wrap ? width : 0.0f;
             const ImVec2 size = font->CalcTextSizeA(t.size, FLT_MAX, wrap, begin, end);
-            const ImVec2 at(t.lo.x + (wrap - size.x) * 0.5f, t.lo.y + (t.hi.y - t.lo.y - size.y) * 0.5f);
+            const ImVec2 at(t.lo.x + (width - size.x) * 0.5f, t.lo.y + (t.hi.y - t.lo.y - size.y) * 0.5f);
             list.AddText(font, t.size, at, IM_COL32_WHITE, begin, end, wrap);
         }
         list._PopUnusedDrawCmd();

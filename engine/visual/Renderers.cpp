@@ -49,11 +49,6 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
     m_material = material ? std::move(material) : DefaultMaterial();
 }
 
-Color Renderer::BaseColor() const {
-    if (const Color* c = m_block.IsEmpty() ? nullptr : m_block.FindColor(Material::kBaseColor)) return *c;
-    return m_material->BaseColor();
-}
-
 Bounds Renderer::WorldBounds() const { return TransformBounds(LocalBounds(), GetTransform().LocalToWorld()); }
 
 void Renderer::OnEnable() { GetWorld().Module<Visuals>().Add(*this); }

@@ -70,13 +70,23 @@ private:
 /// Per-renderer overrides of material properties.
 class MaterialPropertyBlock {
 public:
-    void SetColor(std::string_view name, const Color& color) { m_properties.SetColor(name, color); }
+    void SetColor(std::string_view name, const Color& color) {
+        m_properties.SetColor(name, color);
+        if (name == Material::kBaseColor) m_baseColor = color, m_hasBaseColor = true;
+    }
     const Color* FindColor(std::string_view name) const { return m_properties.FindColor(name); }
+    /// "_BaseColor" when the block sets it, else null, without a lookup by name.
+    const Color* BaseColor() const { return m_hasBaseColor ? &m_baseColor : nullptr; }
     bool IsEmpty() const { return m_properties.IsEmpty(); }
-    void Clear() { m_properties.Clear(); }
+    void Clear() {
+        m_properties.Clear();
+        m_hasBaseColor = false;
+    }
 
 private:
     ColorProperties m_properties;
+    Color m_baseColor;
+    bool m_hasBaseColor = false;
 };
 
 class Renderer : public Behaviour {
@@ -96,7 +106,10 @@ public:
     void SetPropertyColor(std::string_view name, const Color& color) { m_block.SetColor(name, color); }
 
     /// The colour it is drawn with: the block's "_BaseColor", else the material's.
-    Color BaseColor() const;
+    Color BaseColor() const {
+        const Color* own = m_block.BaseColor();
+        return own ? *own : m_material->BaseColor();
+    }
 
     /// Whether it darkens what lies behind it from the directional light (on by default; the
     /// first-person view model never casts).
