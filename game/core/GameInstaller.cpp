@@ -11,7 +11,10 @@
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
 #include "game/core/GameSettingsInstaller.h"
+#include "game/progression/PlayerBuffing.h"
 #include "game/progression/PlayerLeveling.h"
+#include "game/ui/SceneChanger.h"
+#include "game/ui/SceneLoadProgressView.h"
 
 namespace Velkor {
 namespace {
@@ -26,6 +29,7 @@ using InventorySystem::Slot;
 
 InventorySystem::Inventory* GameInstaller::PlayerInventory = nullptr;
 PlayerLeveling* GameInstaller::PlayerLeveling = nullptr;
+PlayerBuffing* GameInstaller::PlayerBuffing = nullptr;
 
 GameInstaller::GameInstaller()
     : _inventorySlots{{false, ItemGroup::Money, 1}, {false, ItemGroup::Energy, 1}, {true, ItemGroup::Any, 20}} {}
@@ -78,15 +82,33 @@ void GameInstaller::LoadLeveling() {
 void GameInstaller::InstallBindings(Engine::DI::Container& container) {
     if (!_store) throw Engine::InvalidOperation("GameInstaller on " + GetGameObject().Name() + " has no preference store");
     Engine::DI::InstallSignalBus(container);
+    const Engine::GameObject* loadingScreen = _sceneLoadProgressView.Get();
+    if (!loadingScreen)
+        throw Engine::InvalidOperation("GameInstaller on " + GetGameObject().Name() +
+                                       ": no loading screen template (_sceneLoadProgressView) is set");
     LoadInventory();
     LoadLeveling();
+    _buffing = std::make_unique<Velkor::PlayerBuffing>(GetWorld());
+    PlayerBuffing = _buffing.get();
+    SceneChanger::Reset(&GetWorld());
     container.Bind<Inventory>(PlayerInventoryId).FromInstance(*_inventory).AsPerRequest().Eager();
     container.Bind<Velkor::PlayerLeveling>().FromInstance(*_leveling).AsShared().Eager();
+    container.Bind<Velkor::PlayerBuffing>().FromInstance(*_buffing).AsShared().WithInterfaces().Eager();
+    container.Bind<SceneLoadProgressView>().FromTemplate(*loadingScreen).AsShared().WithInterfaces().Eager();
     if (_commands) {
         _commandConnections.push_back(_commands->Add("AddMoney", [this] { AddMoney(); }));
         _commandConnections.push_back(_commands->Add("AddItem", [this] { AddItem(); }));
         _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
+        _commandConnections.push_back(_commands->Add("AddBuff", [this] { AddBuff(); }));
+        AddSceneCommands();
     }
+}
+
+void GameInstaller::AddSceneCommands() {
+    for (const std::string& path : GetWorld().Module<Engine::ContentLibrary>().BuildScenes())
+        _commandConnections.push_back(_commands->Add("ChangeScene " + path, [path] { SceneChanger::ChangeScene(path); }));
+    _commandConnections.push_back(_commands->Add("ReloadScene", [] { SceneChanger::ReloadScene(); }));
+    _commandConnections.push_back(_commands->Add("LoadFirstScene", [] { SceneChanger::LoadFirstScene(); }));
 }
 
 void GameInstaller::SaveGame() {
@@ -115,6 +137,10 @@ void GameInstaller::OnDestroy() {
     _commandConnections.clear();
     if (PlayerInventory == _inventory.get()) PlayerInventory = nullptr;
     if (PlayerLeveling == _leveling.get()) PlayerLeveling = nullptr;
+    if (_buffing && PlayerBuffing == _buffing.get()) {
+        PlayerBuffing = nullptr;
+        SceneChanger::Reset(nullptr);
+    }
 }
 
 void GameInstaller::AddMoney() {
@@ -132,6 +158,11 @@ void GameInstaller::AddItem() {
     int last = 0;
     PlayerInventory->TryAddItem(_data2->CreateItem(), 1, last, true);
     _inventoryData = PlayerInventory->GetData();
+}
+
+void GameInstaller::AddBuff() {
+    if (!_buff) throw Engine::InvalidOperation("AddBuff: the game installer has no buff (_buff)");
+    PlayerBuffing->AddBuff(_buff);
 }
 
 void GameInstaller::RemoveItem() {

@@ -1,8 +1,14 @@
 #pragma once
-/// The installer of a level scene's container.
+/// The installer of a level scene's container. Its last step hides the loading screen: the new
+/// level is wired.
 
 #include "engine/content/TypeRegistry.h"
+#include "engine/di/Injection.h"
 #include "engine/di/Installer.h"
+
+namespace Velkor {
+class SceneLoadProgressView;
+}
 
 namespace Velkor::Installers {
 
@@ -11,6 +17,13 @@ public:
     /// `Player`: the first one in the scene, inactive objects included, made on first request.
     void InstallBindings(Engine::DI::Container& container) override;
     void Reflect(Engine::FieldVisitor&) {}
+
+    /// The project's loading screen.
+    void Construct(SceneLoadProgressView& loadProgressView) { _loadProgressView = &loadProgressView; }
+    static inline const Engine::DI::Injectable<LevelInstaller> Injection{&LevelInstaller::Construct};
+
+private:
+    SceneLoadProgressView* _loadProgressView = nullptr;
 };
 
 }  // namespace Velkor::Installers
