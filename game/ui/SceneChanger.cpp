@@ -69,24 +69,28 @@ void SceneChanger::ChangeScene(std::string_view path) {
 
 Engine::Routine SceneChanger::ChangeRoutine(std::string path, std::function<void(float)> progress,
                                             std::function<void()> done) {
-    // However the routine ends (hiding the view stops it mid-change), later changes must work.
+    // However the routine ends (hiding the view stops it mid-change), later changes must work. A
+    // stopped routine is dropped at the next routines slot, possibly after a newer change began:
+    // only the latest change speaks for `_isLoading`.
     struct Ending {
         std::string path;
+        unsigned change;
         bool ended = false;
         void End(Engine::World& world, const char* outcome) {
             ended = true;
-            _isLoading = false;
+            if (change == s_change) _isLoading = false;
             TraceIf(world, "scene.change.end", {{"path", path}, {"outcome", outcome}});
         }
         ~Ending() {
             if (ended) return;
-            _isLoading = false;
+            if (change == s_change) _isLoading = false;
             // Only a live world is told: at teardown the view (and the routine) go with it.
             if (SceneLoadProgressView* view = SceneLoadProgressView::Instance)
                 TraceIf(view->GetWorld(), "scene.change.end", {{"path", path}, {"outcome", "stopped"}});
         }
-    } ending{path};
+    };
     const unsigned change = ++s_change;
+    Ending ending{path, change};
 
     Engine::World& world = WorldOrThrow("ChangeScene");
     const std::shared_ptr<Engine::SceneLoadOperation> operation =
