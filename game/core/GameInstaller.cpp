@@ -1,6 +1,7 @@
 #include "game/core/GameInstaller.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/RecordSerializer.h"
@@ -10,6 +11,7 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/trace/Trace.h"
 #include "game/core/GameSettingsInstaller.h"
 #include "game/progression/PlayerBuffing.h"
 #include "game/progression/PlayerLeveling.h"
@@ -73,10 +75,29 @@ void GameInstaller::LoadLeveling() {
         _leveling = std::make_unique<Velkor::PlayerLeveling>();
     }
     PlayerLeveling = _leveling.get();
+    TraceLeveling();
     const Installers::PlayerLevelingSettings* settings = Installers::GameSettingsInstaller::LevelingSettings;
     if (!settings)
         throw Engine::InvalidOperation("GameInstaller: the settings installer must run before the game installer");
     _leveling->Initialize(*settings);
+}
+
+void GameInstaller::TraceLeveling() {
+    Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
+    const Velkor::PlayerLeveling& leveling = *_leveling;
+    _levelingTraces.push_back(_leveling->XpUpdated.SubscribeScoped([&trace, &leveling] {
+        if (!trace.IsRecording()) return;
+        trace.Write("leveling.update", {{"xp", leveling.AllLevelsXp()},
+                                        {"level", leveling.Level()},
+                                        {"current", leveling.CurrentLevelXp()},
+                                        {"required", leveling.XpToLeveling()},
+                                        {"free", leveling.FreePoints()}});
+    }));
+    _levelingTraces.push_back(_leveling->StatsUpdated.SubscribeScoped([&trace, &leveling] {
+        if (!trace.IsRecording()) return;
+        trace.Write("leveling.stats", {{"points", {leveling.MoveSpeedPoints(), leveling.JumpHeightPoints(),
+                                                   leveling.MAXHealthPoints(), leveling.ResistFallDmgPoints()}}});
+    }));
 }
 
 void GameInstaller::InstallBindings(Engine::DI::Container& container) {

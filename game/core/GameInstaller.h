@@ -83,6 +83,8 @@ private:
     void RemoveItem();
     void AddBuff();
     void AddSceneCommands();
+    /// "leveling.update" at every XpUpdated, "leveling.stats" at every StatsUpdated.
+    void TraceLeveling();
 
     Engine::PreferenceStore* _store = nullptr;
     Engine::DebugCommands* _commands = nullptr;
@@ -92,6 +94,7 @@ private:
     std::optional<std::string> _damagedInventory;
     std::optional<std::string> _damagedLeveling;
     std::vector<Engine::ScopedConnection> _commandConnections;
+    std::vector<Engine::ScopedConnection> _levelingTraces;
 };
 
 }  // namespace Velkor
