@@ -25,6 +25,28 @@ class Reader;
 class Writer;
 }  // namespace ContentInternal
 
+class DataAsset;
+
+/// What a step that runs once the file's references are resolved may do: report errors at the
+/// place of the value that registered it, and load assets named by path.
+class BindContext {
+public:
+    /// Reports an error at the value; returns false.
+    bool Fail(std::string message);
+    /// Reports an error at a place inside the value, `relative` being JSON pointer steps below it
+    /// ("1/method"); returns false.
+    bool FailAt(std::string_view relative, std::string message);
+    /// The data asset at `path`, loaded if need be; null (its errors reported here) when it cannot be.
+    DataAsset* LoadAsset(const std::string& path);
+
+private:
+    friend class ReadContext;
+    BindContext(ContentInternal::Reader& reader, std::string pointer) : m_reader(reader), m_pointer(std::move(pointer)) {}
+
+    ContentInternal::Reader& m_reader;
+    std::string m_pointer;
+};
+
 /// What a custom field's reader may do besides looking at its JSON.
 class ReadContext {
 public:
@@ -32,7 +54,11 @@ public:
     bool Fail(std::string message);
     /// Reports "expected <what the type expects>, got <what `got` is>"; returns false.
     bool Expected(const nlohmann::json& got);
-    /// Reads `json` (a member `key` of the value) as a field of type T is read, references included.
+    /// Reports an error at a place inside the value, `relative` being JSON pointer steps below it
+    /// ("1/method"); returns false.
+    bool FailAt(std::string_view relative, std::string message);
+    /// Reads `json`, found at `key` below the value (JSON pointer steps: "target", "1/target"), as a
+    /// field of type T is read, references included.
     template <class T>
     bool Read(const nlohmann::json& json, std::string_view key, T& value) {
         return ReadAt(json, key, FieldTypeFor<T>::Get(), &value);
@@ -45,6 +71,8 @@ public:
     /// Runs `step` once every reference of the file has been resolved, so that references read
     /// with `Read` hold their targets. The values read must stay where they are until then.
     void AfterReferences(std::function<void()> step);
+    /// The same, for a step that reports its errors at the value's place (see BindContext).
+    void AfterReferences(std::function<void(BindContext&)> step);
     /// True for content (strict: unknown members are errors), false for saved records.
     bool IsContent() const;
 

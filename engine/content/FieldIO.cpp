@@ -804,12 +804,51 @@ bool ReadContext::Expected(const nlohmann::json& got) { return m_reader.FailExpe
 bool ReadContext::IsContent() const { return m_reader.mode == ContentInternal::Mode::Content; }
 void ReadContext::AfterReferences(std::function<void()> step) { m_reader.afterReferences.push_back(std::move(step)); }
 
+void ReadContext::AfterReferences(std::function<void(BindContext&)> step) {
+    ContentInternal::Reader* reader = &m_reader;
+    m_reader.afterReferences.push_back([reader, pointer = m_reader.Pointer(), step = std::move(step)] {
+        BindContext context(*reader, pointer);
+        step(context);
+    });
+}
+
+bool BindContext::Fail(std::string message) { return m_reader.FailAt(m_pointer, std::move(message)); }
+
+bool BindContext::FailAt(std::string_view relative, std::string message) {
+    std::string pointer = m_pointer;
+    if (!relative.empty()) pointer += "/" + std::string(relative);
+    return m_reader.FailAt(std::move(pointer), std::move(message));
+}
+
+DataAsset* BindContext::LoadAsset(const std::string& path) {
+    if (!m_reader.library) {
+        Fail("there is no content folder to find asset \"" + path + "\" in");
+        return nullptr;
+    }
+    LoadStatus status;
+    DataAsset* asset = m_reader.library->LoadAsset(path, &status);
+    if (!asset) m_reader.Absorb(status.errors);
+    return asset;
+}
+
+bool ReadContext::FailAt(std::string_view relative, std::string message) {
+    std::string pointer = m_reader.Pointer();
+    if (!relative.empty()) pointer += "/" + std::string(relative);
+    return m_reader.FailAt(std::move(pointer), std::move(message));
+}
+
 bool ReadContext::ReadAt(const nlohmann::json& json, std::string_view key, const FieldType& type, void* value,
                          bool push) {
     if (!push) return m_reader.ReadValue(type, value, json, {});
-    m_reader.PushKey(key);
+    std::size_t steps = 0;
+    for (std::size_t start = 0;; ++steps) {
+        const std::size_t slash = key.find('/', start);
+        m_reader.PushKey(key.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
     const bool ok = m_reader.ReadValue(type, value, json, {});
-    m_reader.Pop();
+    for (std::size_t i = 0; i <= steps; ++i) m_reader.Pop();
     return ok;
 }
 

@@ -39,6 +39,7 @@ struct PersistentCall {
     std::string componentType;  ///< registered type name, or empty for the object itself
     std::string method;         ///< method name as registered for that type
     PersistentArgument argument;
+    Ref<Object> bound;        ///< the target object or component; empty for none
     Callback<void()> invoke;  ///< empty when the target is none: the call is skipped
 };
 

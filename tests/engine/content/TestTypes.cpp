@@ -25,7 +25,9 @@ const auto kRecipe = RegisterType<Recipe>();
 const auto kSpawner = RegisterType<Spawner>()
                           .Method("Spawn", &Spawner::Spawn)
                           .Method("Rename", &Spawner::Rename)
-                          .Method("Aim", &Spawner::Aim);
+                          .Method("Aim", &Spawner::Aim)
+                          .Method("Stock", &Spawner::Stock);
+const auto kLever = RegisterType<Lever>();
 const auto kWatcher = RegisterType<Watcher>();
 const auto kNeedy = RegisterType<Needy>();
 const auto kPicky = RegisterType<Picky>();

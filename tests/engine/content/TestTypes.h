@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/DataAsset.h"
+#include "engine/content/EventListField.h"
 #include "engine/content/Reflection.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Transform.h"
@@ -187,6 +188,14 @@ public:
     void Spawn(int count) { spawned.push_back(count); }
     void Rename(const std::string& name) { GetGameObject().SetName(name); }
     void Aim(GameObject* target) { _target = target; }
+    void Stock(StatSet* stats) { _stats = stats; }
+};
+
+// Runs its event list when pulled.
+class Lever final : public Reflected<> {
+public:
+    EventList<> _onPull;
+    void Reflect(FieldVisitor& v) { v.Field("_onPull", _onPull); }
 };
 
 class Watcher final : public Reflected<> {
