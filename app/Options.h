@@ -31,6 +31,13 @@ struct CommonOptions {
     /// (a `PlayerSettings::ControlType` number); inside the editor only.
     std::optional<int> controller;
     std::uint64_t seed = 1;  ///< --seed N
+    /// --strict: an error logged anywhere in the run (a caught callback error, a failed load)
+    /// ends it with kExitLoggedErrors, after the save points ran.
+    bool strict = false;
+    /// --audio on|off: open the default sound device; default on for play, off for run.
+    std::optional<bool> audio;
+    /// --memory MB: the device memory the run reports (a positive whole number); empty: the system's.
+    std::optional<int> memory;
     ProjectInstallers projectInstallers;  ///< the game's project installers
 };
 

@@ -23,10 +23,10 @@ std::unique_ptr<IUrlOpener> ChooseUrlOpener(bool windowed) {
 
 }  // namespace
 
-ProjectServices::ProjectServices(PreferenceStore store, bool insideEditor, bool windowed)
+ProjectServices::ProjectServices(PreferenceStore store, bool insideEditor, bool windowed, int memoryMegabytes)
     : m_store(std::move(store)),
       m_haptics(ChooseHaptics()),
-      m_deviceFacts(insideEditor),
+      m_deviceFacts(insideEditor, memoryMegabytes),
       m_urlOpener(ChooseUrlOpener(windowed)) {}
 
 ProjectServices::~ProjectServices() = default;

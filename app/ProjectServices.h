@@ -33,7 +33,8 @@ namespace Velkor::App {
 class ProjectServices final : public Engine::DI::Installer {
 public:
     /// `insideEditor`: what the device facts report; `windowed`: a window is open (browser, rumble).
-    ProjectServices(Engine::PreferenceStore store, bool insideEditor, bool windowed);
+    /// `memoryMegabytes` > 0: the device memory the facts report instead of the system's.
+    ProjectServices(Engine::PreferenceStore store, bool insideEditor, bool windowed, int memoryMegabytes = 0);
     ~ProjectServices() override;
     ProjectServices(const ProjectServices&) = delete;
     ProjectServices& operator=(const ProjectServices&) = delete;

@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/Validation.h"
 
@@ -18,6 +19,7 @@
 
 #include "app/DemoScene.h"
 #include "app/ProjectServices.h"
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
@@ -92,6 +94,8 @@ struct Session {
     // What the trace hears from the services; dropped before the world (and its trace) go, so the
     // trace ends with the quit and what the save points did.
     ScopedConnection logLines;
+    ScopedConnection errorLines;
+    std::int64_t loggedErrors = 0;
     ScopedConnection analyticsEvents;
     ScopedConnection storeSaves;
 
@@ -99,6 +103,9 @@ struct Session {
     bool Prepare(const CommonOptions& options, const char* mode, nlohmann::json extra, bool windowed,
                  std::ostream& err) {
         quitSignals.emplace();
+        errorLines = Log::OnLine().SubscribeScoped([this](const LogLine& line) {
+            if (line.level == LogLevel::Error) ++loggedErrors;
+        });
         world.GetRandom().Seed(options.seed);
         // Headless, a phone is a 1080p screen held sideways, a desktop a 720p window.
         if (options.phone && !windowed) world.Module<Screen>().SetSize(1920, 1080);
@@ -109,7 +116,8 @@ struct Session {
             err << "velkor: " << store.Error() << "\n";
             return false;
         }
-        services = std::make_unique<ProjectServices>(std::move(store).Value(), !options.phone, windowed);
+        services =
+            std::make_unique<ProjectServices>(std::move(store).Value(), !options.phone, windowed, options.memory.value_or(0));
 
         Trace& trace = world.Module<Trace>();
         if (!options.trace.empty()) {
@@ -125,8 +133,13 @@ struct Session {
                              {"insideEditor", !options.phone},
                              {"screen", {world.Module<Screen>().Width(), world.Module<Screen>().Height()}},
                              {"store", services->Store().Path().string()}};
+        const bool audio = options.audio.value_or(std::string_view(mode) == "play");
+        start["audio"] = audio ? "on" : "off";
+        if (options.memory) start["memory"] = *options.memory;
         start.update(extra);
         trace.Write("run.start", start);
+        // A device that cannot open only warns: sounds keep their timing without one.
+        if (audio) world.Module<Audio>().Open();
 
         // The game's project installers read their template and assets from the content.
         world.Module<ContentLibrary>().SetRoot(ContentDir(options));
@@ -226,11 +239,7 @@ struct Session {
         return [this](std::string_view name) {
             DebugCommands& commands = world.Module<DebugCommands>();
             if (!commands.Has(name)) return false;
-            try {
-                commands.Run(name);
-            } catch (const std::exception& e) {
-                Log::Error("debug command \"" + std::string(name) + "\" failed: " + e.what());
-            }
+            commands.Run(name);
             return true;
         };
     }
@@ -262,14 +271,23 @@ struct Session {
             }
         for (const std::string& name : names) {
             world.Module<Trace>().Write("command", {{"name", name}});
-            try {
-                commands.Run(name);
-            } catch (const std::exception& e) {
-                err << "velkor: --command " << name << ": " << e.what() << "\n";
+            std::string failure;
+            const ScopedConnection heard = OnCallbackError().SubscribeScoped(
+                [&failure](const CallbackError& e) { failure = std::string(e.message); });
+            if (!commands.Run(name)) {
+                err << "velkor: --command " << name << ": " << failure << "\n";
                 return false;
             }
         }
         return true;
+    }
+
+    /// The exit code of a run that went to its end: with --strict, any error it logged fails it.
+    int EndCode(const CommonOptions& options, std::ostream& err) const {
+        if (!options.strict || loggedErrors == 0) return kExitOk;
+        err << "velkor: --strict: " << loggedErrors << (loggedErrors == 1 ? " error was" : " errors were")
+            << " logged during the run\n";
+        return kExitLoggedErrors;
     }
 
     /// Ends the run: the reason, then quit delivered to every component (both traced). The store
@@ -330,7 +348,7 @@ std::string EndReason(const World& world, bool closed, const char* limit) {
     return limit;
 }
 
-int RunLoop(Session& session, const RunOptions& options, std::ostream& out) {
+int RunLoop(Session& session, const RunOptions& options, std::ostream& out, std::ostream& err) {
     World& world = session.world;
     const std::int64_t frames = FramesToRun(options);
     const auto dt = static_cast<float>(options.dt);
@@ -343,7 +361,7 @@ int RunLoop(Session& session, const RunOptions& options, std::ostream& out) {
         EndReason(world, false, options.seconds ? "the time limit was reached" : "the frame count was reached");
     session.Finish(reason, run);
     if (options.summary) session.Summary(out, reason, options.trace, options.dt);
-    return kExitOk;
+    return session.EndCode(options, err);
 }
 
 }  // namespace
@@ -356,7 +374,7 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
     if (!session.Prepare(options, "run", extra, false, err) || !session.LoadScript(options.script, err) ||
         !session.RunCommands(options.commands, err))
         return kExitBadInput;
-    return RunLoop(session, options, out);
+    return RunLoop(session, options, out, err);
 }
 
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
@@ -406,7 +424,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         }
         out << "Wrote " << options.screenshot << " (" << window->Capture().width << "x" << window->Capture().height
             << ", frame " << world.GetTime().FrameCount() << ", " << window->Description() << ")\n";
-        return kExitOk;
+        return session->EndCode(options, err);
     }
 
     // Real time, but never more than a tenth of a second per frame: a stall is not a leap.
@@ -425,7 +443,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         world.Step(static_cast<float>(dt));
     }
     session->Finish(EndReason(world, window->Closed(), "quit"), world.GetTime().FrameCount());
-    return kExitOk;
+    return session->EndCode(options, err);
 }
 
 }  // namespace Velkor::App

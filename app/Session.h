@@ -10,8 +10,9 @@ namespace Velkor::App {
 /// Exit codes of `velkor`.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitBadInput = 1,  ///< an option, the script, the input axes or a file that cannot be written
-    kExitNoWindow = 3,  ///< a screenshot was asked for but no window with OpenGL could be opened
+    kExitBadInput = 1,      ///< an option, the script, the input axes or a file that cannot be written
+    kExitNoWindow = 3,      ///< a screenshot was asked for but no window with OpenGL could be opened
+    kExitLoggedErrors = 4,  ///< --strict, and the run logged an error (it still ran to its end)
 };
 
 /// Checks every file of the content tree at `dir` (empty: the default content folder), prints each

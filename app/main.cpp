@@ -22,10 +22,17 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
     command.add_option("--trace", options.trace, "Write the run's trace (JSON lines) to this file");
     command.add_option("--content", options.contentDir, "Content folder (default: the one this build came from)");
     command.add_option("--seed", options.seed, "Seed of the world's random numbers")->capture_default_str();
+    command.add_flag("--strict", options.strict,
+                     "End with exit code 4 (after saving) when any error was logged during the run");
     command.add_flag("--phone", options.phone, "Run as on a phone (not inside the editor; the mouse acts as a finger)");
     const std::map<std::string, int> controllers{{"Mobile", 0}, {"KeyboardMouse", 1}, {"Joystick", 2}};
     command.add_option("--controller", options.controller, "The player's input inside the editor: Mobile, KeyboardMouse or Joystick (default: the settings' choice)")
         ->transform(CLI::CheckedTransformer(controllers));
+    const std::map<std::string, bool> onOff{{"on", true}, {"off", false}};
+    command.add_option("--audio", options.audio, "Open the sound device: on or off (default: on to play, off to run)")
+        ->transform(CLI::CheckedTransformer(onOff));
+    command.add_option("--memory", options.memory, "Megabytes of device memory the run reports (default: the system's)")
+        ->check(CLI::PositiveNumber);
 }
 
 /// The game's project installers, with this run's choice of controller written into the settings

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "engine/content/internal/Places.h"
 #include "engine/core/Transform.h"
 
 namespace Engine::ContentInternal {
@@ -431,6 +432,10 @@ GameObject& ObjectBuilder::CloneTemplate(const GameObject& original, Transform* 
             try {
                 Component& clone = copy.AddComponent(components[i]->Clone());
                 map.Add(components[i].get(), &clone);
+                if (PlaceRecorder* places = PlaceRecorder::Active())
+                    if (const TypeInfo* info = TypeRegistry::Find(typeid(clone)))
+                        places->Mirror(*info, dynamic_cast<const void*>(components[i].get()),
+                                       dynamic_cast<void*>(&clone));
             } catch (const std::exception& e) {
                 m_reader.Fail(e.what());
             }

@@ -209,7 +209,42 @@ DataAsset* ContentLibrary::LoadAssetNested(std::string_view path, LoadStatus* st
     return ReadAsset(key, text, status);
 }
 
+namespace {
+std::vector<std::pair<std::string, ContentLibrary::FileReader>>& FileReaders() {
+    static std::vector<std::pair<std::string, ContentLibrary::FileReader>> readers;
+    return readers;
+}
+}  // namespace
+
+bool ContentLibrary::RegisterFileReader(std::string extension, FileReader reader) {
+    FileReaders().emplace_back(std::move(extension), reader);
+    return true;
+}
+
+bool ContentLibrary::HasFileReader(std::string_view extension) {
+    for (const auto& entry : FileReaders())
+        if (entry.first == extension) return true;
+    return false;
+}
+
 DataAsset* ContentLibrary::ReadAsset(const std::string& path, std::string_view text, LoadStatus* status) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    for (const auto& [ext, read] : FileReaders()) {
+        if (ext != extension) continue;
+        std::string why;
+        std::unique_ptr<DataAsset> owned = read(text, why);
+        if (!owned) {
+            const std::vector<ContentError> errors{{DisplayName(path), "", 0, 0, why}};
+            m_failed[path] = errors;
+            Report(status, errors);
+            return nullptr;
+        }
+        owned->m_assetPath = path;
+        DataAsset* asset = owned.get();
+        m_assets[path] = std::move(owned);
+        m_loadedByOperation.emplace_back(path, false);
+        return asset;
+    }
     Reader reader(Mode::Content, DisplayName(path), this);
     reader.assetPath = path;
     auto fail = [&]() -> DataAsset* {

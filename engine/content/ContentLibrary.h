@@ -47,6 +47,14 @@ public:
     template <class T>
     T* LoadAsset(std::string_view path, LoadStatus* status = nullptr);
 
+    /// Makes an asset from the bytes of a file that is not JSON; on failure returns null with
+    /// `error` saying why (the library names the file).
+    using FileReader = std::unique_ptr<DataAsset> (*)(std::string_view bytes, std::string& error);
+    /// Reads asset files ending in `extension` (".wav") with `reader`, in every library. Register
+    /// from a static object, as types are.
+    static bool RegisterFileReader(std::string extension, FileReader reader);
+    static bool HasFileReader(std::string_view extension);
+
     /// The root of a template, loaded on first use: a template object (never active, build index
     /// -1) to instantiate with `World::Instantiate`. Null when it cannot be loaded.
     GameObject* LoadTemplate(std::string_view path, LoadStatus* status = nullptr);

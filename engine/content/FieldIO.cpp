@@ -8,6 +8,7 @@
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/internal/Builders.h"
+#include "engine/content/internal/Places.h"
 #include "engine/core/Transform.h"
 
 namespace Engine::ContentInternal {
@@ -133,6 +134,11 @@ void WriteInteger(JsonWriter& out, const void* p, std::size_t bytes, bool isSign
 }
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// The class name alone when it names the class among the field's kinds, else the full name.
+const std::string& ShortestName(const TypeInfo& info, const std::type_info& base) {
+    return TypeRegistry::FindByName(info.Name(), base) == &info ? info.Name() : info.FullName();
+}
 
 class FieldReader final : public FieldVisitor {
 public:
@@ -326,6 +332,7 @@ void Reader::Absorb(const std::vector<ContentError>& more) {
 }
 
 bool Reader::ReadValue(const FieldType& type, void* value, const Json& json, const FieldOptions& options) {
+    if (PlaceRecorder* places = PlaceRecorder::Active()) places->Record(value, file, m_pointer);
     switch (type.Kind()) {
         case FieldKind::Bool:
             if (!json.is_boolean()) return FailExpected(type.Expected(), json);
@@ -490,7 +497,7 @@ bool Reader::ReadPolymorphic(const PolymorphicFieldType& type, void* value, cons
         return Fail("expected \"$type\", the class of this " + TypeRegistry::NameOf(type.BaseType()));
     const std::string& name = tag->get_ref<const std::string&>();
     std::string why;
-    const TypeInfo* info = TypeRegistry::FindByName(name, &why);
+    const TypeInfo* info = TypeRegistry::FindByName(name, type.BaseType(), &why);
     PushKey("$type");
     if (!info)
         why = why.empty() ? "unknown type " + Quoted(name) : why;
@@ -674,7 +681,8 @@ void Writer::WriteValue(const FieldType& type, const void* value) {
             return m_out.EndObject();
         case FieldKind::Polymorphic: {
             const std::type_info* dynamicType = nullptr;
-            const void* held = static_cast<const PolymorphicFieldType&>(type).Get(value, dynamicType);
+            const auto& poly = static_cast<const PolymorphicFieldType&>(type);
+            const void* held = poly.Get(value, dynamicType);
             if (!held) return m_out.Null();
             const TypeInfo* info = TypeRegistry::Find(*dynamicType);
             if (!info)
@@ -684,7 +692,7 @@ void Writer::WriteValue(const FieldType& type, const void* value) {
             m_out.Key("$type");
             // Saved data names the full class, so that a class added later with the same short
             // name cannot make old saves ambiguous.
-            m_out.String(m_mode == Mode::Record ? info->FullName() : info->ContentName());
+            m_out.String(m_mode == Mode::Record ? info->FullName() : ShortestName(*info, poly.BaseType()));
             WriteFields({info, nullptr}, held);
             return m_out.EndObject();
         }

@@ -254,6 +254,30 @@ const TypeInfo* TypeRegistry::FindByName(std::string_view name, std::string* why
     return nullptr;
 }
 
+const TypeInfo* TypeRegistry::FindByName(std::string_view name, const std::type_info& base, std::string* whyNot) {
+    const Registry& r = TheRegistry();
+    const std::string key(name);
+    if (const auto it = r.byFullName.find(key); it != r.byFullName.end()) return it->second;
+    const auto it = r.byName.find(key);
+    if (it == r.byName.end()) {
+        if (whyNot) *whyNot = "unknown type \"" + key + "\"";
+        return nullptr;
+    }
+    std::vector<const TypeInfo*> kinds;
+    for (const TypeInfo* t : it->second)
+        if (t->Type() == base || t->DerivesFrom(base)) kinds.push_back(t);
+    if (kinds.size() == 1) return kinds.front();
+    if (whyNot) {
+        if (kinds.empty()) {
+            *whyNot = key + " is not a kind of " + NameOf(base);
+        } else {
+            *whyNot = "type \"" + key + "\" is ambiguous: write ";
+            for (std::size_t i = 0; i < kinds.size(); ++i) *whyNot += (i ? " or " : "") + kinds[i]->m_fullName;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> all;
     for (const auto& t : TheRegistry().types) all.push_back(t.get());

@@ -15,7 +15,8 @@
 ///
 /// Names: the full name is the C++ qualified name with '.' for '::', anonymous namespaces left out
 /// ("Velkor.DialogSystem.AddItemAction"); content may use the last part alone ("AddItemAction")
-/// wherever no other registered type shares it.
+/// wherever no other registered type shares it, and in a polymorphic field wherever no other class
+/// deriving from the field's base shares it.
 ///
 /// Registration happens during static initialisation; lookups afterwards, on the main thread.
 
@@ -142,6 +143,10 @@ public:
     /// By full name, or by class name when only one registered type has it. Null when none or
     /// ambiguous; `whyNot` then says which ("unknown type \"Foo\"", "... is ambiguous: write A.Foo or B.Foo").
     static const TypeInfo* FindByName(std::string_view name, std::string* whyNot = nullptr);
+    /// The same for a field whose classes derive from `base`: a class name is looked up among the
+    /// registered classes that are `base` or derive from it, so it may be shared with classes of
+    /// other bases. Null when none is (`whyNot`: "... is not a kind of Base") or when two are.
+    static const TypeInfo* FindByName(std::string_view name, const std::type_info& base, std::string* whyNot = nullptr);
     /// Every registered type, in registration order.
     static std::vector<const TypeInfo*> All();
     /// The registered class name of `type`, or its demangled C++ name when it is not registered.

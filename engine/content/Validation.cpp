@@ -8,6 +8,8 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/TagSet.h"
 #include "engine/content/internal/Builders.h"
+#include "engine/content/internal/Places.h"
+#include "engine/core/Transform.h"
 
 namespace Engine {
 namespace {
@@ -37,7 +39,46 @@ void ForEachObject(const Json& document, const std::function<void(const Json&, c
     }
 }
 
+struct RegisteredCheck {
+    std::string name;
+    ContentCheck check;
+};
+
+// Filled during static initialisation, in registration order.
+std::vector<RegisteredCheck>& Checks() {
+    static std::vector<RegisteredCheck> checks;
+    return checks;
+}
+
+// Every component under `root`, depth first, with `file`.
+void CollectComponents(GameObject& root, const std::string& file, std::vector<std::pair<Component*, std::string>>& out) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* object = stack.back();
+        stack.pop_back();
+        const auto& components = object->Components();
+        for (std::size_t i = 1; i < components.size(); ++i) out.emplace_back(components[i].get(), file);
+        const auto& children = object->GetTransform().Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&(*it)->GetGameObject());
+    }
+}
+
 }  // namespace
+
+ContentCheckRegistration RegisterContentCheck(std::string name, ContentCheck check) {
+    Checks().push_back({std::move(name), std::move(check)});
+    return {};
+}
+
+ContentPlace ContentCheckContext::PlaceOf(const void* value) const {
+    const auto* places = static_cast<const ContentInternal::PlaceRecorder*>(m_places);
+    const ContentPlace* place = places ? places->Find(value) : nullptr;
+    return place ? *place : ContentPlace{};
+}
+
+void ContentCheckContext::Error(const ContentPlace& place, std::string message) {
+    m_errors.push_back({place.file, place.pointer, 0, 0, std::move(message)});
+}
 
 bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentError>& errors) {
     std::vector<ContentError> found;
@@ -54,11 +95,16 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
     World world;
     ContentLibrary& library = world.Module<ContentLibrary>();
     library.SetRoot(dir);
+    ContentInternal::PlaceRecorder places;
+    const ContentInternal::PlaceRecorder::Scope recording(places);
+    std::vector<std::pair<std::string, Scene*>> loadedScenes;  // kept for the content checks
 
     std::vector<std::string> files;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error) || it->path().extension() != ".json") continue;
+        if (!it->is_regular_file(error)) continue;
+        const std::string extension = it->path().extension().string();
+        if (extension != ".json" && !ContentLibrary::HasFileReader(extension)) continue;
         files.push_back(std::filesystem::relative(it->path(), dir, error).generic_string());
     }
     if (error) found.push_back({dir.generic_string(), "", 0, 0, "the folder cannot be read: " + error.message()});
@@ -74,6 +120,11 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
         if (file == "build.json") continue;
         std::string text;
         LoadStatus status;
+        if (!file.ends_with(".json")) {  // sounds and other files read by extension
+            library.LoadAsset(file, &status);
+            add(status.errors);
+            continue;
+        }
         ContentInternal::Reader reader(ContentInternal::Mode::Content, library.DisplayName(file), &library);
         if (!ContentInternal::LibraryAccess::ReadFile(library, file, text, &status)) {
             add(status.errors);
@@ -93,6 +144,7 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
             while (!builder.IsBuilt() && builder.Step(static_cast<std::size_t>(-1))) {
             }
             add(builder.Errors());
+            if (builder.IsBuilt()) loadedScenes.emplace_back(file, builder.Release());
         } else if (isTemplate) {
             library.LoadTemplate(file, &status);
         } else {
@@ -124,6 +176,25 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
             });
         }
     }
+
+    ContentCheckContext context;
+    context.m_places = &places;
+    for (const auto& [path, asset] : ContentInternal::LibraryAccess::LoadedAssets(library))
+        context.m_assets.push_back(asset);
+    for (const auto& [path, scene] : loadedScenes)
+        for (GameObject* object : world.Objects())
+            if (object && object->GetScene() == scene && !object->GetTransform().Parent())
+                CollectComponents(*object, library.DisplayName(path), context.m_components);
+    for (const auto& [path, root] : ContentInternal::LibraryAccess::LoadedTemplates(library))
+        CollectComponents(*root, library.DisplayName(path), context.m_components);
+    for (const RegisteredCheck& check : Checks()) {
+        try {
+            check.check(context);
+        } catch (const std::exception& e) {
+            context.Error({dir.generic_string(), ""}, "the check of " + check.name + " failed: " + e.what());
+        }
+    }
+    add(context.m_errors);
 
     errors.insert(errors.end(), found.begin(), found.end());
     return found.empty();

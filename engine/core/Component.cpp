@@ -11,6 +11,13 @@
 namespace Engine {
 
 Transform& Component::GetTransform() const { return m_gameObject->GetTransform(); }
+
+bool Component::IsDestroyQueued() const {
+    if (m_destroyQueued) return true;
+    for (const Transform* t = &GetTransform(); t; t = t->Parent())
+        if (t->GetGameObject().IsDestroyQueued()) return true;
+    return false;
+}
 World& Component::GetWorld() const { return m_gameObject->GetWorld(); }
 
 std::string Component::TypeName() const {

@@ -75,6 +75,8 @@ public:
     virtual void OnApplicationQuit() {}
 
     bool IsAwake() const { return m_awoken; }
+    /// `Destroy` was called on it, or on its object or an object above (it goes at the end of the frame).
+    bool IsDestroyQueued() const;
 
 protected:
     /// Only behaviours can be enabled; other components are always on.

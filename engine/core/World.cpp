@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
 
 namespace Engine {
@@ -224,7 +225,7 @@ void World::DestroyObjectNow(GameObject& object) {
         OnObjectDestroying.Raise(mutableGo);
         for (std::size_t i = 0; i < go.m_components.size(); ++i) {
             Component& c = *go.m_components[i];
-            if (c.m_awoken) c.OnDestroy();
+            if (c.m_awoken) GuardCall(&c, "OnDestroy", [&c] { c.OnDestroy(); });
         }
         return true;
     });
@@ -243,7 +244,7 @@ void World::DestroyObjectNow(GameObject& object) {
 void World::DestroyComponentNow(Component& component) {
     GameObject& owner = component.GetGameObject();
     DeactivateComponent(component);
-    if (component.m_awoken) component.OnDestroy();
+    if (component.m_awoken) GuardCall(&component, "OnDestroy", [&component] { component.OnDestroy(); });
     auto& list = owner.m_components;
     std::erase_if(list, [&component](const auto& c) { return c.get() == &component; });
 }
@@ -268,14 +269,14 @@ void World::ActivateComponent(Component& component) {
     GameObject& go = component.GetGameObject();
     if (!component.m_awoken) {
         component.m_awoken = true;
-        component.Awake();
+        GuardCall(&component, "Awake", [&component] { component.Awake(); });
         if (!go.ActiveInHierarchy()) return;
     }
     if (!component.IsBehaviour()) return;
     auto& behaviour = static_cast<Behaviour&>(component);
     if (!behaviour.m_enabled || behaviour.m_registered) return;
     Register(behaviour);
-    behaviour.OnEnable();
+    GuardCall(&behaviour, "OnEnable", [&behaviour] { behaviour.OnEnable(); });
 }
 
 void World::DeactivateComponent(Component& component) {
@@ -283,7 +284,7 @@ void World::DeactivateComponent(Component& component) {
     auto& behaviour = static_cast<Behaviour&>(component);
     if (!behaviour.m_registered) return;
     Unregister(behaviour);
-    behaviour.OnDisable();
+    GuardCall(&behaviour, "OnDisable", [&behaviour] { behaviour.OnDisable(); });
 }
 
 void World::Register(Behaviour& behaviour) {
@@ -317,13 +318,13 @@ void World::RunStarts() {
         Behaviour* b = m_pendingStart[i];
         if (!b || b->m_started || !b->m_registered) continue;
         b->m_started = true;
-        b->Start();
+        GuardCall(b, "Start", [b] { b->Start(); });
     }
     m_pendingStart.clear();
 }
 
 template <class F>
-void World::ForEachBehaviour(F&& call) {
+void World::ForEachBehaviour(std::string_view callback, F&& call) {
     CompactBehaviours();
     ++m_iterating;
     const std::size_t count = m_behaviours.size();  // those enabled during the loop wait a frame
@@ -332,10 +333,10 @@ void World::ForEachBehaviour(F&& call) {
         if (!b) continue;
         if (!b->m_started) {
             b->m_started = true;
-            b->Start();
+            GuardCall(b, "Start", [b] { b->Start(); });
             if (!b->m_registered) continue;
         }
-        call(*b);
+        GuardCall(b, callback, [&call, b] { call(*b); });
     }
     --m_iterating;
 }
@@ -380,18 +381,20 @@ void World::Step(float deltaSeconds) {
         t.m_fixedTime += step;
         t.m_inFixedStep = true;
         RunHooks(FrameSlot::FixedStep);
-        ForEachBehaviour([](Behaviour& b) { b.FixedUpdate(); });
+        ForEachBehaviour("FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
         t.m_inFixedStep = false;
     }
     if (t.m_fixedAccumulator < 0.0) t.m_fixedAccumulator = 0.0;
 
-    ForEachBehaviour([](Behaviour& b) { b.Update(); });
+    ForEachBehaviour("Update", [](Behaviour& b) { b.Update(); });
     RunHooks(FrameSlot::Tick);
     RunHooks(FrameSlot::Routines);
     RunHooks(FrameSlot::Animation);
+    RunHooks(FrameSlot::Timelines);
     RunHooks(FrameSlot::Tweens);
-    ForEachBehaviour([](Behaviour& b) { b.LateUpdate(); });
+    ForEachBehaviour("LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
     RunHooks(FrameSlot::LateTick);
+    RunHooks(FrameSlot::Audio);
     RunHooks(FrameSlot::Render);
     ProcessDestroyQueue();
     RunHooks(FrameSlot::EndOfFrame);
@@ -408,14 +411,16 @@ int World::RunFrames(int frames, float deltaSeconds) {
 
 void World::SendApplicationPause(bool paused) {
     OnApplicationPaused.Raise(paused);
-    ForEachActiveComponent([paused](Component& c) { c.OnApplicationPause(paused); });
+    ForEachActiveComponent([paused](Component& c) {
+        GuardCall(&c, "OnApplicationPause", [&c, paused] { c.OnApplicationPause(paused); });
+    });
 }
 
 void World::Quit() {
     if (m_quit) return;
     m_quit = true;
     OnApplicationQuitting.Raise();
-    ForEachActiveComponent([](Component& c) { c.OnApplicationQuit(); });
+    ForEachActiveComponent([](Component& c) { GuardCall(&c, "OnApplicationQuit", [&c] { c.OnApplicationQuit(); }); });
 }
 
 }  // namespace Engine

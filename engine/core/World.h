@@ -7,8 +7,9 @@
 ///  3. fixed steps as the accumulated scaled time allows: FrameSlot::FixedStep (physics, triggers),
 ///     then every `FixedUpdate`;
 ///  4. every `Update`, then FrameSlot::Tick (the containers' tickables);
-///  5. FrameSlot::Routines; 6. FrameSlot::Animation; 7. FrameSlot::Tweens;
-///  8. every `LateUpdate`, then FrameSlot::LateTick;
+///  5. FrameSlot::Routines; 6. FrameSlot::Animation, then FrameSlot::Timelines; 7. FrameSlot::Tweens;
+///  8. every `LateUpdate`, then FrameSlot::LateTick, then FrameSlot::Audio (sounds hear the
+///     frame's final positions);
 ///  9. FrameSlot::Render;
 /// 10. deferred destruction, then FrameSlot::EndOfFrame (pending scene loads and activation).
 ///
@@ -29,7 +30,20 @@
 
 namespace Engine {
 
-enum class FrameSlot : int { Input, FixedStep, Tick, Routines, Animation, Tweens, LateTick, Render, EndOfFrame, Count };
+enum class FrameSlot : int {
+    Input,
+    FixedStep,
+    Tick,
+    Routines,
+    Animation,
+    Timelines,
+    Tweens,
+    LateTick,
+    Audio,
+    Render,
+    EndOfFrame,
+    Count
+};
 
 /// Work an engine module does at a slot of the frame. It may create and destroy objects (deferred
 /// as usual) but must not add or remove frame hooks of the slot it is running in.
@@ -179,7 +193,7 @@ private:
     void Unregister(Behaviour& behaviour);
     void RunStarts();
     template <class F>
-    void ForEachBehaviour(F&& call);
+    void ForEachBehaviour(std::string_view callback, F&& call);
     void CompactBehaviours();
     void RunHooks(FrameSlot slot);
     void ProcessDestroyQueue();

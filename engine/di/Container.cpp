@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/services/Log.h"
 
 namespace Engine::DI {
@@ -89,10 +90,11 @@ void Container::Register(const Internal::Binding& binding, const Internal::Insta
         throw Error(*binding.contract, binding.id,
                     "bound with interfaces too, but it implements none of IInitializable, ITickable, ILateTickable, "
                     "IDisposable");
-    if (found.initializable) m_initializables.push_back({found.initializable, instance.guard, instance.guarded});
-    if (found.tickable) m_tickables.push_back({found.tickable, instance.guard, instance.guarded});
-    if (found.lateTickable) m_lateTickables.push_back({found.lateTickable, instance.guard, instance.guarded});
-    if (found.disposable) m_disposables.push_back({found.disposable, instance.guard, instance.guarded});
+    const TypeInfo* type = binding.contract;
+    if (found.initializable) m_initializables.push_back({found.initializable, instance.guard, instance.guarded, type});
+    if (found.tickable) m_tickables.push_back({found.tickable, instance.guard, instance.guarded, type});
+    if (found.lateTickable) m_lateTickables.push_back({found.lateTickable, instance.guard, instance.guarded, type});
+    if (found.disposable) m_disposables.push_back({found.disposable, instance.guard, instance.guarded, type});
 }
 
 void Container::Wire() {
@@ -249,14 +251,30 @@ bool Container::IsRunning() const {
     return !m_place.scene || m_place.scene->IsActivated();
 }
 
+// Ticks are the callback boundary for the container's objects: one that throws is reported (by the
+// component it is, or by its type and this container) and the others still tick.
+template <class I>
+void Container::GuardedCall(const LifecycleEntry<I>& entry, std::string_view callback, void (I::*method)()) {
+    I* target = entry.Get();
+    if (!target) return;
+    try {
+        (target->*method)();
+    } catch (...) {
+        if (entry.guarded)
+            ReportCallbackError(entry.guard.Get(), callback);
+        else
+            ReportCallbackError(m_name, entry.type->Name(), callback);
+    }
+}
+
 void Container::Tick() {
     for (std::size_t i = 0; i < m_tickables.size() && m_state == State::Wired; ++i)
-        if (ITickable* target = m_tickables[i].Get()) target->Tick();
+        GuardedCall(m_tickables[i], "Tick", &ITickable::Tick);
 }
 
 void Container::LateTick() {
     for (std::size_t i = 0; i < m_lateTickables.size() && m_state == State::Wired; ++i)
-        if (ILateTickable* target = m_lateTickables[i].Get()) target->LateTick();
+        GuardedCall(m_lateTickables[i], "LateTick", &ILateTickable::LateTick);
 }
 
 void Container::Dispose() {

@@ -286,9 +286,12 @@ private:
         I* target;
         Ref<Object> guard;
         bool guarded;
+        const TypeInfo* type;  // for the message when it throws
         I* Get() const { return guarded && !guard ? nullptr : target; }
     };
 
+    template <class I>
+    void GuardedCall(const LifecycleEntry<I>& entry, std::string_view callback, void (I::*method)());
     Found FindForRequest(const TypeInfo& contract, std::string_view id);
     Found FindOwn(const TypeInfo& contract, std::string_view id);
     Internal::Slot& MovedSlotFor(const Internal::Binding& binding);

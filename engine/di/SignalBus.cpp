@@ -1,5 +1,6 @@
 #include "engine/di/SignalBus.h"
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/di/Container.h"
 #include "engine/services/Log.h"
 
@@ -17,7 +18,11 @@ bool SignalBus::Fire(std::string_view key) {
         Log::Error("signal \"" + std::string(key) + "\" was never declared: fire abandoned");
         return false;
     }
-    it->second.Raise();  // safe if a handler declares a key and the map rehashes: the raise keeps its state
+    // Safe if a handler declares a key and the map rehashes: the raise keeps its state. Each handler
+    // is a boundary of its own, so one that throws leaves the others their signal.
+    const std::string_view signal = it->first;  // map nodes stay put
+    it->second.RaiseThrough(
+        [&signal](const Handler& handler) { GuardCall(signal, "SignalHandler", "Fire", [&handler] { handler(); }); });
     return true;
 }
 

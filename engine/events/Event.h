@@ -114,6 +114,12 @@ public:
     /// or removes takes effect from the next raise, as for a listener.
     template <class Before>
     void Raise(Before&& before, Args&... args) {
+        RaiseThrough(
+            std::forward<Before>(before), [](const Handler& h, Args&... a) { h(a...); }, args...);
+    }
+    /// As `Raise`, with every listener called as `call(listener, args...)`.
+    template <class Before, class Call>
+    void RaiseThrough(Before&& before, Call&& call, Args&... args) {
         const std::uint64_t mine = ++m_serial;
         const std::size_t count = m_entries.size();  // entries added during the raise lie beyond
         ++m_depth;
@@ -127,7 +133,7 @@ public:
         before();
         for (std::size_t i = 0; i < count; ++i) {
             const Entry* e = m_entries[i].get();  // re-read: a listener may have grown the vector
-            if (e->addedAt < mine && mine <= e->removedAt) e->handler(args...);
+            if (e->addedAt < mine && mine <= e->removedAt) call(e->handler, args...);
         }
     }
 
@@ -214,6 +220,14 @@ public:
         keep->Raise([] {}, args...);
     }
     void operator()(Args... args) const { Raise(std::forward<Args>(args)...); }
+    /// As `Raise`, with every listener called as `call(listener, args...)`: how a boundary that
+    /// must reach every listener even when one throws (the signal bus) wraps each call.
+    template <class Call>
+    void RaiseThrough(Call&& call, Args... args) const {
+        if (!m_state) return;
+        std::shared_ptr<List> keep = m_state;
+        keep->RaiseThrough([] {}, std::forward<Call>(call), args...);
+    }
 
     /// Listeners currently subscribed (removed ones excluded).
     std::size_t ListenerCount() const { return m_state ? m_state->LiveCount() : 0; }

@@ -8,9 +8,10 @@
 /// `Event` raise does: calls may add and remove listeners, invoke the list again and destroy the
 /// list's owner.
 ///
-/// An exception thrown by a call or a listener leaves the invoke at once (nothing after it runs)
-/// and propagates to whoever invoked the list, so that the failure of a scripted action reaches the
-/// code that triggered it (the button that was clicked). The list stays usable.
+/// An authored call is content code: an exception it throws is caught and reported at the callback
+/// boundary (engine/core/CallbackGuard.h) with its target, type and method, and the next call
+/// runs. A run-time listener is code like an event's subscriber: its exception leaves the invoke
+/// at once and propagates to whoever invoked the list. The list stays usable.
 ///
 /// Main thread only.
 
@@ -21,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/Object.h"
 #include "engine/events/Callback.h"
 #include "engine/events/Event.h"
@@ -70,7 +72,9 @@ public:
         auto runCalls = [&calls] {
             if (!calls) return;
             for (const PersistentCall& call : *calls)
-                if (call.invoke) call.invoke();
+                if (call.invoke)
+                    GuardCall(call.target, call.componentType.empty() ? "GameObject" : call.componentType, call.method,
+                              call.invoke);
         };
         if (listeners)
             listeners->Raise(runCalls, args...);

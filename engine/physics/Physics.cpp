@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/physics/internal/PhysicsWorld.h"
 
 namespace Engine {
@@ -465,10 +466,11 @@ void PhysicsWorld::Deliver(bool enter, Collider& trigger, Collider& other) {
         const auto& components = target.Components();
         const std::size_t count = components.size();  // ones added by a callback wait for the next pair
         for (std::size_t i = 0; i < count && alive && i < components.size(); ++i) {
+            Component& component = *components[i];
             if (enter)
-                components[i]->OnTriggerEnter(about);
+                GuardCall(&component, "OnTriggerEnter", [&] { component.OnTriggerEnter(about); });
             else
-                components[i]->OnTriggerExit(about);
+                GuardCall(&component, "OnTriggerExit", [&] { component.OnTriggerExit(about); });
         }
     };
     send(trigger.GetGameObject(), other);

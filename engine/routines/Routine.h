@@ -31,8 +31,9 @@
 ///   `co_await` the world may have changed: hold `Ref`s, not pointers, to what it works on, and
 ///   test them. `this` of the component that started it is safe to use: the routine stops before
 ///   its component goes.
-/// - An exception that leaves a routine ends it and propagates to whoever resumed it: the caller
-///   of `StartRoutine` for the first step, the world's frame otherwise (as from an Update).
+/// - An exception that leaves a routine ends it. In the first step it propagates to the caller of
+///   `StartRoutine`; later it is caught at the routines slot and reported with the routine's
+///   component (engine/core/CallbackGuard.h), and the other routines go on.
 /// - Frames come from a pool: waiting and resuming never allocate, and starting reuses the frame
 ///   of a routine that ended. Main thread only.
 

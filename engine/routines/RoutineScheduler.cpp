@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 
@@ -76,7 +77,7 @@ RoutineHandle RoutineScheduler::Launch(Component& owner, Internal::RoutineFrame 
     handle.m_scheduler = this;
     handle.m_slot = slot;
     handle.m_generation = record.generation;
-    Step(slot);
+    Step(slot, true);
     return handle;
 }
 
@@ -108,7 +109,7 @@ bool RoutineScheduler::IsRunning(const RoutineHandle& handle) const {
 
 // ---- Running ------------------------------------------------------------------------------------
 
-void RoutineScheduler::Step(std::uint32_t slot) {
+void RoutineScheduler::Step(std::uint32_t slot, bool first) {
     Internal::RoutineFrame frame = m_records[slot].frame;
     m_records[slot].running = true;
     m_records[slot].wait = Wait::Running;
@@ -117,8 +118,17 @@ void RoutineScheduler::Step(std::uint32_t slot) {
     record.running = false;
     if (frame.done()) {
         std::exception_ptr error = std::move(frame.promise().exception);
+        const Ref<Component> owner = record.owner;
         End(slot);
-        if (error) std::rethrow_exception(error);
+        if (!error) return;
+        // The first step runs inside its starter's call, which gets the error; later steps run at
+        // the routines slot, the callback boundary.
+        if (first) std::rethrow_exception(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            ReportCallbackError(owner.Get(), "routine");
+        }
         return;
     }
     if (record.stopRequested || !OwnerPresent(record)) End(slot);

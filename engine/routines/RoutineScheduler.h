@@ -68,7 +68,7 @@ private:
     bool Matches(std::uint32_t slot, std::uint32_t generation) const;
     bool OwnerPresent(const Record& record) const;
     bool BeginWait(std::uint32_t slot, const Internal::WaitRequest& request);
-    void Step(std::uint32_t slot);
+    void Step(std::uint32_t slot, bool first = false);
     void End(std::uint32_t slot);
     void Unlink(std::uint32_t waiter);
     void Visit(std::uint32_t slot, std::int64_t frame, double delta, double unscaledDelta);

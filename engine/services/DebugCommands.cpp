@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/core/CallbackGuard.h"
+
 namespace Engine {
 
 struct DebugCommands::Registry final : Internal::EventStateBase {
@@ -39,7 +41,7 @@ bool DebugCommands::Has(std::string_view name) const {
     return m_registry && m_registry->commands.find(name) != m_registry->commands.end();
 }
 
-void DebugCommands::Run(std::string_view name) {
+bool DebugCommands::Run(std::string_view name) {
     Registry& registry = Get();
     auto it = registry.commands.find(name);
     if (it == registry.commands.end()) {
@@ -49,7 +51,7 @@ void DebugCommands::Run(std::string_view name) {
                                     "\" (known: " + (known.empty() ? "none" : known) + ")");
     }
     std::function<void()> run = it->second.run;  // the command may remove itself
-    run();
+    return GuardCall(name, "DebugCommand", "Run", run);
 }
 
 std::vector<std::string> DebugCommands::Names() const {

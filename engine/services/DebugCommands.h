@@ -3,7 +3,8 @@
 /// signal...), reached from the debug overlay and from `velkor run --command NAME`.
 ///
 /// A world module: `world.Module<DebugCommands>()`. Main thread only. A command may add or remove
-/// commands (the change applies to later runs), and may throw: the error reaches `Run`'s caller.
+/// commands (the change applies to later runs); an error it throws is caught and reported at the
+/// callback boundary (engine/core/CallbackGuard.h).
 
 #include <functional>
 #include <map>
@@ -28,8 +29,9 @@ public:
     [[nodiscard]] ScopedConnection Add(std::string name, std::function<void()> run);
 
     bool Has(std::string_view name) const;
-    /// Runs the command; an unknown name is an `std::invalid_argument` that lists the known ones.
-    void Run(std::string_view name);
+    /// Runs the command; false when it threw (the error is logged). An unknown name is an
+    /// `std::invalid_argument` that lists the known ones.
+    bool Run(std::string_view name);
     /// The names in use, sorted.
     std::vector<std::string> Names() const;
 

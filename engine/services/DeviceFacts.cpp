@@ -9,6 +9,7 @@
 namespace Engine {
 
 int SystemDeviceFacts::SystemMemoryMegabytes() const {
+    if (m_memory > 0) return m_memory;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return 0;

@@ -13,15 +13,19 @@ public:
     virtual bool IsInsideEditor() const = 0;
 };
 
-/// Memory read from the operating system; "inside the editor" as the run was started.
+/// Memory read from the operating system (unless the run says how much it has); "inside the
+/// editor" as the run was started.
 class SystemDeviceFacts final : public IDeviceFacts {
 public:
-    explicit SystemDeviceFacts(bool insideEditor = false) : m_insideEditor(insideEditor) {}
+    /// `memoryMegabytes` > 0 replaces what the system reports.
+    explicit SystemDeviceFacts(bool insideEditor = false, int memoryMegabytes = 0)
+        : m_insideEditor(insideEditor), m_memory(memoryMegabytes) {}
     int SystemMemoryMegabytes() const override;
     bool IsInsideEditor() const override { return m_insideEditor; }
 
 private:
     bool m_insideEditor;
+    int m_memory;
 };
 
 /// Facts set by hand, for tests and for runs that pretend to be another device.

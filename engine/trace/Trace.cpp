@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
 
 namespace Engine {
@@ -14,6 +15,11 @@ Trace::Trace(World& world) : m_world(world) {
         Write("app.pause", nlohmann::json{{"paused", paused}});
     });
     m_quit = world.OnApplicationQuitting.SubscribeScoped([this] { Write("app.quit"); });
+    m_callbackError = OnCallbackError().SubscribeScoped([this](const CallbackError& e) {
+        Write("error",
+              nlohmann::json{
+                  {"object", e.object}, {"component", e.component}, {"callback", e.callback}, {"message", e.message}});
+    });
 }
 
 Trace::~Trace() {

@@ -45,6 +45,7 @@ private:
     std::int64_t m_total = 0;
     ScopedConnection m_pause;
     ScopedConnection m_quit;
+    ScopedConnection m_callbackError;
 };
 
 }  // namespace Engine

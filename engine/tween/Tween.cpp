@@ -5,6 +5,7 @@
 
 #include <tweeny/tweeny.h>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/TweenRunner.h"
@@ -177,7 +178,7 @@ void TweenRunner::Apply(std::uint32_t slot) {
         TweenRunner& runner;
         ~Leave() { runner.LeaveCall(); }
     } leave{*this};
-    record.setter(value);
+    GuardCall(record.target.Get(), "tween setter", [&record, &value] { record.setter(value); });
 }
 
 void TweenRunner::Finish(std::uint32_t slot) {
@@ -197,8 +198,11 @@ void TweenRunner::Finish(std::uint32_t slot) {
     } leave{*this, record};
     Callbacks& callbacks = CallbacksOf(slot);
     Internal::TweenCallback& directional = record.backwards ? callbacks.onBackward : callbacks.onForward;
-    if (directional) directional();
-    if (record.live && record.generation == generation && callbacks.onComplete) callbacks.onComplete();
+    // The callbacks are game code: one that throws is reported with the tween's target.
+    const Object* target = record.target.Get();
+    if (directional) GuardCall(target, "tween callback", [&directional] { directional(); });
+    if (record.live && record.generation == generation && callbacks.onComplete)
+        GuardCall(target, "tween callback", [&callbacks] { callbacks.onComplete(); });
     if (record.live && record.generation == generation && record.complete && record.autoKill) Kill(slot);
 }
 

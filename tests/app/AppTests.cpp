@@ -124,6 +124,39 @@ TEST(Session, AScriptedRunEndsWithQuitAndTracesWhatHappened) {
     EXPECT_NE(r.out.find("the frame count was reached; application quit delivered"), std::string::npos) << r.out;
 }
 
+TEST(Session, AnErrorCaughtInTheRunIsTracedAndWithStrictFailsItAfterTheSavePoints) {
+    for (const bool strict : {false, true}) {
+        RunOptions options;
+        options.scene = "demo";
+        options.frames = 5;
+        options.strict = strict;
+        options.script = Write("failing.json", R"({"steps": [{"frame": 2, "do": "command", "name": "Jam"}]})");
+        auto keep = std::make_shared<Engine::ScopedConnection>();
+        options.projectInstallers = [keep](Engine::DI::ProjectContext& context) {
+            Velkor::InstallGameProject(context);
+            *keep = context.GetWorld().Module<Engine::DebugCommands>().Add(
+                "Jam", [] { throw std::runtime_error("the gears are jammed"); });
+        };
+        Engine::LogCapture quiet;
+        const Outcome r = RunWith(options, "strict");
+        EXPECT_EQ(r.code, strict ? kExitLoggedErrors : kExitOk) << r.err;
+        if (strict) {
+            EXPECT_NE(r.err.find("--strict: 1 error was logged"), std::string::npos) << r.err;
+        }
+        std::vector<std::string> kinds;
+        for (const auto& line : ReadTrace(r.tracePath)) {
+            kinds.push_back(line["kind"]);
+            if (line["kind"] == "error") {
+                EXPECT_EQ(line["object"], "Jam");
+                EXPECT_EQ(line["component"], "DebugCommand");
+                EXPECT_EQ(line["message"], "the gears are jammed");
+            }
+        }
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), "error"), kinds.end());
+        EXPECT_EQ(kinds.back(), "store.save") << "the save points ran";
+    }
+}
+
 TEST(Session, TheSameScriptSeedAndFrameTimeGiveTheSameTrace) {
     RunOptions options;
     options.script = Write("replay.json", kScript);

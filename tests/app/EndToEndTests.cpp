@@ -41,7 +41,9 @@ struct Result {
     int code;
     std::string out, err;
 };
-Result Velkor(const std::string& arguments, const std::string& environment = "") {
+// Runs are strict unless a test says otherwise: an error caught and logged still fails the test.
+Result Velkor(std::string arguments, const std::string& environment = "") {
+    if (arguments.rfind("run ", 0) == 0) arguments.insert(4, "--strict ");
     const std::string out = Temp("stdout.txt"), err = Temp("stderr.txt");
     const std::string command =
         environment + " \"" VELKOR_EXECUTABLE "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
@@ -99,7 +101,8 @@ TEST(Velkor, SigtermQuitsTheRunThroughItsUsualEnd) {
     const std::string trace = Temp("trace.jsonl"), store = Temp("preferences.sqlite");
     std::remove(trace.c_str());
     // Far more frames than the test waits for: only the signal ends this run.
-    std::vector<std::string> args{VELKOR_EXECUTABLE, "run", "--frames", "1000000000", "--store", store, "--trace", trace};
+    std::vector<std::string> args{VELKOR_EXECUTABLE, "run", "--strict", "--frames", "1000000000",
+                                  "--store",         store, "--trace",  trace};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -234,7 +237,7 @@ TEST(Velkor, ProgressIsSavedAtQuitReadBackAndADamagedSaveIsKept) {
         ASSERT_TRUE(seed->Save().Ok());
     }
     const Result run = Velkor("run --frames 3 --store \"" + store + "\"");
-    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.code, 4) << "the damage is logged as an error, which fails a strict run: " << run.err;
     EXPECT_EQ(StoredText(store, "PlayerInventory.damaged"), damaged);
     EXPECT_EQ(StoredText(store, "PlayerInventory"), inventory);
 }

@@ -2,6 +2,7 @@
 // Building the objects of a scene or template file, in steps, and whole scenes for the scene
 // manager and the validator.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,6 +138,20 @@ struct LibraryAccess {
     }
     static void Defer(ContentLibrary& library, DeferredReference reference) {
         library.m_deferred.push_back(std::move(reference));
+    }
+    // The loaded assets and template roots, in the order of their paths.
+    static std::vector<std::pair<std::string, DataAsset*>> LoadedAssets(const ContentLibrary& library) {
+        std::vector<std::pair<std::string, DataAsset*>> assets;
+        for (const auto& [path, asset] : library.m_assets) assets.emplace_back(path, asset.get());
+        std::sort(assets.begin(), assets.end());
+        return assets;
+    }
+    static std::vector<std::pair<std::string, GameObject*>> LoadedTemplates(const ContentLibrary& library) {
+        std::vector<std::pair<std::string, GameObject*>> roots;
+        for (const auto& [path, entry] : library.m_templates)
+            if (GameObject* root = entry.root.Get(); root && !entry.loading) roots.emplace_back(path, root);
+        std::sort(roots.begin(), roots.end());
+        return roots;
     }
 };
 

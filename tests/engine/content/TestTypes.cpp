@@ -35,6 +35,11 @@ const auto kProbe = RegisterType<Probe>();
 const auto kSwitch = RegisterType<Switch>();
 const auto kLeftTwin = RegisterType<Left::Twin>();
 const auto kRightTwin = RegisterType<Right::Twin>();
+const auto kLeftGrant = RegisterType<Left::Grant>().Base<Action>();
+const auto kRightGrant = RegisterType<Right::Grant>().Base<Reward>();
+const auto kLeftEcho = RegisterType<Left::Echo>().Base<Action>();
+const auto kRightEcho = RegisterType<Right::Echo>().Base<Action>();
+const auto kBundle = RegisterType<Bundle>();
 
 }  // namespace
 

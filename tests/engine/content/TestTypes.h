@@ -273,6 +273,39 @@ struct Twin {
 };
 }  // namespace Right
 
+// Classes sharing a name: "Grant" under two bases, "Echo" twice under one.
+struct Reward {
+    virtual ~Reward() = default;
+};
+namespace Left {
+struct Grant final : Action {
+    int a = 0;
+    void Reflect(FieldVisitor& v) { v.Field("a", a); }
+};
+struct Echo final : Action {
+    void Reflect(FieldVisitor&) {}
+};
+}  // namespace Left
+namespace Right {
+struct Grant final : Reward {
+    int b = 0;
+    void Reflect(FieldVisitor& v) { v.Field("b", b); }
+};
+struct Echo final : Action {
+    void Reflect(FieldVisitor&) {}
+};
+}  // namespace Right
+
+class Bundle final : public DataAsset {
+public:
+    std::unique_ptr<Action> action;
+    std::unique_ptr<Reward> reward;
+    void Reflect(FieldVisitor& v) {
+        v.Field("action", action);
+        v.Field("reward", reward);
+    }
+};
+
 // A content folder in the temporary directory, removed afterwards.
 class ContentFolder {
 public:

@@ -48,3 +48,39 @@ TEST(ValidateContentTree, ReportsEveryErrorOfEveryFileOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reports every Picky valued 13 at the place its value was read.
+const auto kUnlucky = RegisterContentCheck("unlucky values", [](ContentCheckContext& context) {
+    for (const auto& found : context.Components<Picky>())
+        if (found.component->_value == 13)
+            context.Error(context.PlaceOf(&found.component->_value), "13 is unlucky (in " + found.file + ")");
+});
+
+TEST(ValidateContentTree, ContentChecksReportAtThePlaceAValueWasRead) {
+    ContentFolder folder;
+    folder.Write("build.json", R"({"scenes": []})");
+    folder.Write("templates/t.json",
+                 R"({"$type": "Template", "root": {"name": "T", "components": [{"$type": "Picky", "_value": 13}]}})");
+    folder.Write("levels/a.json", R"({"$type": "Scene", "objects": [
+        {"$template": "templates/t.json"},
+        {"$template": "templates/t.json", "name": "Fixed", "overrides": [{"component": "Picky", "fields": {"_value": 1}}]},
+        {"$template": "templates/t.json", "name": "Moved", "overrides": [{"component": "Picky", "fields": {"_value": 13}}]},
+        {"name": "Plain", "components": [{"$type": "Picky", "_value": 13}]}]})");
+    std::vector<ContentError> errors;
+    EXPECT_FALSE(ValidateContentTree(folder.Root(), errors));
+    std::vector<std::string> lines;
+    const std::string root = folder.Root().generic_string() + "/";
+    for (const ContentError& e : errors) lines.push_back(e.ToString().substr(root.size()));
+    const std::string a = root + "levels/a.json";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "templates/t.json#/root/components/0/_value: 13 is unlucky (in " + a + ")",
+                         "levels/a.json#/objects/2/overrides/0/fields/_value: 13 is unlucky (in " + a + ")",
+                         "levels/a.json#/objects/3/components/0/_value: 13 is unlucky (in " + a + ")",
+                         "templates/t.json#/root/components/0/_value: 13 is unlucky (in " + root + "templates/t.json)",
+                     }))
+        << "a copy's unchanged value is reported once, in the template";
+}
+
+}  // namespace

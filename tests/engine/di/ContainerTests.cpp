@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/di/Container.h"
+#include "engine/services/Log.h"
 
 using namespace Engine;
 using namespace Engine::DI;
@@ -114,6 +116,33 @@ TEST(Container, InterfacesTooInitialisesInBindingOrderTicksAndDisposesInReverse)
         log.clear();
     }
     EXPECT_EQ(log, (std::vector<std::string>{"second.Dispose", "first.Dispose"}));
+}
+
+struct FailingTicks : ITickable, ILateTickable {
+    void Tick() override { throw std::runtime_error("tick failed"); }
+    void LateTick() override { throw std::runtime_error("late tick failed"); }
+};
+
+TEST(Container, ATickThatThrowsIsLoggedWithItsTypeAndContainerAndTheOthersStillTick) {
+    std::vector<std::string> log;
+    Lifecycled after;
+    after.log = &log;
+    after.name = "after";
+    FailingTicks failing;
+    Container c("Level");
+    c.Bind<FailingTicks>().FromInstance(failing).WithInterfaces();
+    c.Bind<Lifecycled>().FromInstance(after).WithInterfaces();
+    c.Wire();
+    log.clear();
+    LogCapture lines;
+    c.Tick();
+    c.LateTick();
+    EXPECT_EQ(log, (std::vector<std::string>{"after.Tick", "after.LateTick"}));
+    ASSERT_EQ(lines.Lines().size(), 2u);
+    EXPECT_NE(lines.Lines()[0].text.find("Error in Tick of "), std::string::npos) << lines.Lines()[0].text;
+    EXPECT_NE(lines.Lines()[0].text.find("FailingTicks on \"Level\": tick failed"), std::string::npos)
+        << lines.Lines()[0].text;
+    EXPECT_NE(lines.Lines()[1].text.find("late tick failed"), std::string::npos);
 }
 
 TEST(Container, InterfacesTooOnAnObjectThatImplementsNoneIsAnErrorWhenWired) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,21 @@ TEST(SignalBus, AFireReachesEverySubscriberAtOnceInOrderAndNothingWithoutSubscri
     EXPECT_TRUE(log.empty()) << "keys that differ are different signals";
     bus.Fire(kDoor);
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(SignalBus, AHandlerThatThrowsIsLoggedAndTheOthersStillHearTheSignal) {
+    std::vector<std::string> log;
+    SignalBus bus;
+    bus.Declare(kDoor);
+    Receiver after{&log, "after"};
+    bus.Subscribe(kDoor, [] { throw std::runtime_error("the door is stuck"); });
+    bus.Subscribe(kDoor, SignalBus::Handler::Bind(&after, &Receiver::Receive));
+    LogCapture lines;
+    EXPECT_TRUE(bus.Fire(kDoor));
+    EXPECT_EQ(log, (std::vector<std::string>{"after"}));
+    EXPECT_EQ(
+        lines.Texts(),
+        (std::vector<std::string>{"Error in Fire of SignalHandler on \"Quests:1:DoorOpened\": the door is stuck"}));
 }
 
 TEST(SignalBus, AHandlerMadeAgainFromTheSameObjectAndMethodUnsubscribesAndStrangersChangeNothing) {

@@ -89,18 +89,31 @@ TEST(EventList, AListenerAddedByAPersistentCallWaitsForTheNextInvoke) {
     EXPECT_EQ(log, (Log{"listener"}));
 }
 
-TEST(EventList, ErrorOfACallGoesToWhoeverInvokedTheList) {
+TEST(EventList, AFailingAuthoredCallIsReportedAndTheRestRunWhileAListenerErrorReachesTheInvoker) {
     EventList<> list;
     Log log;
     PersistentCall failing;
+    failing.target = "Door";
+    failing.componentType = "Player";
+    failing.method = "Revive";
     failing.invoke = [] { throw std::logic_error("Player don't death, what revive?!"); };
     list.SetPersistentCalls({failing, Call(log, "After")});
     list.AddListener([&] { log.push_back("listener"); });
-    EXPECT_THROW(list.Invoke(), std::logic_error);
-    EXPECT_TRUE(log.empty());
+    {
+        std::vector<std::string> reported;
+        const ScopedConnection heard = OnCallbackError().SubscribeScoped([&reported](const CallbackError& e) {
+            reported.push_back(std::string(e.object) + "|" + std::string(e.component) + "|" + std::string(e.callback) +
+                               "|" + std::string(e.message));
+        });
+        list.Invoke();
+        EXPECT_EQ(reported, (std::vector<std::string>{"Door|Player|Revive|Player don't death, what revive?!"}));
+    }
+    EXPECT_EQ(log, (Log{"After", "listener"}));
 
-    list.SetPersistentCalls({Call(log, "After")});
-    list.Invoke();
+    list.AddListener([] { throw std::logic_error("listener failed"); });
+    list.AddListener([&] { log.push_back("late"); });
+    log.clear();
+    EXPECT_THROW(list.Invoke(), std::logic_error);
     EXPECT_EQ(log, (Log{"After", "listener"}));
 }
 

@@ -1,6 +1,8 @@
 #include <functional>
+#include <stdexcept>
 
 #include "engine/physics/Rigidbody.h"
+#include "engine/services/Log.h"
 #include "tests/engine/physics/PhysicsFixture.h"
 
 namespace PhysicsTesting {
@@ -52,6 +54,22 @@ TEST_F(TriggerTest, EnterAndLeaveReachEveryComponentOfBothObjectsOncePerPair) {
     Put(1.35f);
     FixedStep();
     EXPECT_EQ(Take(), kExit);
+}
+
+struct FailingTrigger final : Behaviour {
+    std::string TypeName() const override { return "FailingTrigger"; }
+    void OnTriggerEnter(Collider&) override { throw std::runtime_error("no door here"); }
+};
+
+TEST_F(TriggerTest, AnEnterThatThrowsIsLoggedAndTheOtherComponentsStillHearIt) {
+    zone->GetComponent<TriggerLog>()->GetGameObject().AddComponent<FailingTrigger>();
+    Listen(*zone);  // after the failing one on the same object
+    LogCapture lines;
+    Put(0.5f);
+    FixedStep();
+    EXPECT_EQ(Take(), (Log{"zone:enter:player", "zone:enter:player", "player:enter:zone"}));
+    EXPECT_EQ(lines.Texts(),
+              (std::vector<std::string>{"Error in OnTriggerEnter of FailingTrigger on \"zone\": no door here"}));
 }
 
 TEST_F(TriggerTest, MessagesArriveInTheFixedStepBeforeFixedUpdate) {

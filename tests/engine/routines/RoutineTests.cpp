@@ -10,6 +10,7 @@
 #include "engine/routines/Routine.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/routines/internal/FramePool.h"
+#include "engine/services/Log.h"
 
 using namespace Engine;
 
@@ -473,7 +474,7 @@ Routine Throwing(int frames) {
     throw std::runtime_error("boom");
 }
 
-TEST_F(RoutineTest, AnExceptionEndsTheRoutineAndReachesWhoeverResumedIt) {
+TEST_F(RoutineTest, AnExceptionEndsTheRoutineReachingItsStarterOrReportedAtTheRoutinesSlot) {
     const auto baseline = Internal::GetFramePoolStats().liveBlocks;
     EXPECT_THROW(StartRoutine(host, Throwing(0)), std::runtime_error);
     EXPECT_EQ(Internal::GetFramePoolStats().liveBlocks, baseline);
@@ -482,9 +483,15 @@ TEST_F(RoutineTest, AnExceptionEndsTheRoutineAndReachesWhoeverResumedIt) {
     bool& d = Flag();
     StartRoutine(host, Throwing(1));
     StartRoutine(host, Counting(&count, &d));
-    EXPECT_THROW(world.Step(kDt), std::runtime_error);
-    Frames(2);  // the scheduler is still sound and the others go on
-    EXPECT_EQ(count, 2);
+    {
+        Engine::LogCapture lines;
+        world.Step(kDt);
+        ASSERT_EQ(lines.Lines().size(), 1u);
+        EXPECT_NE(lines.Lines()[0].text.find("Error in routine of Host on \"Hero\": boom"), std::string::npos)
+            << lines.Lines()[0].text;
+    }
+    Frames(2);  // the scheduler is still sound and the others went on, in that frame too
+    EXPECT_EQ(count, 3);
     EXPECT_EQ(world.Module<RoutineScheduler>().LiveCount(), 1u);
 }
 

@@ -101,9 +101,15 @@ TEST(DebugCommands, RunByNameUntilTheirRegistrationGoes) {
         ScopedConnection addMoney = commands.Add("AddMoney", [&money] { money += 10; });
         ScopedConnection addItem = commands.Add("AddItem", [] {});
         EXPECT_EQ(commands.Names(), (std::vector<std::string>{"AddItem", "AddMoney"}));
-        commands.Run("AddMoney");
+        EXPECT_TRUE(commands.Run("AddMoney"));
         commands.Run("AddMoney");
         EXPECT_EQ(money, 20);
+        ScopedConnection failing = commands.Add("Dispence", [] { throw std::runtime_error("nothing to dispense"); });
+        LogCapture lines;
+        EXPECT_FALSE(commands.Run("Dispence"));
+        EXPECT_EQ(lines.Texts(),
+                  (std::vector<std::string>{"Error in Run of DebugCommand on \"Dispence\": nothing to dispense"}));
+        failing.Disconnect();
         EXPECT_THROW((void)commands.Add("AddMoney", [] {}), std::invalid_argument);
         try {
             commands.Run("AddBuff");

@@ -2,12 +2,14 @@
 
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/routines/Routine.h"
+#include "engine/services/Log.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenRunner.h"
 
@@ -270,6 +272,23 @@ TEST_P(TweenTarget, DiesWithItsTargetWithoutTouchingIt) {
 INSTANTIATE_TEST_SUITE_P(Tweens, TweenTarget,
                          ::testing::Values(TargetCase{"Object", false}, TargetCase{"Component", true}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(TweenTest, ACallbackThatThrowsIsLoggedWithItsTargetAndTheOtherTweensGoOn) {
+    GameObject& go = world.CreateObject("Banner");
+    float& failing = Sink();
+    float& other = Sink();
+    Tweens::To(world, 0.0f, 1.0f, 0.5f, [&failing](float v) { failing = v; }).BindTo(go).OnComplete([] {
+        throw std::runtime_error("the banner has no text");
+    });
+    Linear(other);
+    LogCapture lines;
+    Frames(11);
+    EXPECT_EQ(Take(), (Events{"forward", "complete"}));
+    EXPECT_FLOAT_EQ(other, 1.0f);
+    EXPECT_EQ(
+        lines.Texts(),
+        (std::vector<std::string>{"Error in tween callback of GameObject on \"Banner\": the banner has no text"}));
+}
 
 TEST_F(TweenTest, FollowsScaledTimeUnlessToldToUseUnscaledTime) {
     float& scaled = Sink();
