@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/EventListField.h"
+#include "engine/content/TypeRegistry.h"
+#include "engine/content/Validation.h"
 #include "engine/content/SceneManager.h"
 #include "engine/core/Scene.h"
 #include "engine/di/Contexts.h"
@@ -180,6 +183,13 @@ Engine::PreferenceStore OpenStore(const fs::path& path) {
     if (!opened) throw std::runtime_error(opened.Error());
     return std::move(opened).Value();
 }
+
+// A level component with an event list, as a trigger at the end of a road would have.
+struct Exit final : Engine::Reflected<> {
+    Engine::EventList<> _onReached;
+    void Reflect(Engine::FieldVisitor& v) { v.Field("_onReached", _onReached); }
+};
+const auto kExit = Engine::RegisterType<Exit>();
 
 struct SceneChangeTest : ::testing::Test {
     Content content;
@@ -350,6 +360,25 @@ TEST(SceneLoadProgressView, ABadLabelFormatIsAContentErrorNamingTheField) {
     EXPECT_EQ(world.Module<Engine::ContentLibrary>().LoadTemplate("templates/bad.json", &status), nullptr);
     EXPECT_NE(status.Message().find("_optionsProgressFormat"), std::string::npos) << status.Message();
     EXPECT_NE(world.Module<Engine::ContentLibrary>().LoadTemplate("templates/ui/LoadingScreen.json"), nullptr);
+}
+
+TEST(SceneChangerBehaviour, ValidationRefusesAChangeToASceneOutsideTheBuildList) {
+    const fs::path root = fs::path(::testing::TempDir()) / ("velkor_exit_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "levels");
+    std::ofstream(root / "build.json") << R"({"scenes": ["levels/road.json"]})";
+    std::ofstream(root / "levels/road.json") << R"({"$type": "Scene", "objects": [
+        {"name": "Exit", "components": [{"$type": "SceneChangerBehaviour"}, {"$type": "Exit", "_onReached": [
+            {"target": {"$ref": "Exit", "$component": "SceneChangerBehaviour"}, "method": "ChangeScene", "argument": "levels/road.json"},
+            {"target": {"$ref": "Exit", "$component": "SceneChangerBehaviour"}, "method": "ReloadScene"},
+            {"target": {"$ref": "Exit", "$component": "SceneChangerBehaviour"}, "method": "ChangeScene", "argument": "levels/gone.json"}]}]}]})";
+    std::vector<Engine::ContentError> errors;
+    EXPECT_FALSE(Engine::ValidateContentTree(root, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].pointer, "/objects/0/components/1/_onReached/2/argument");
+    EXPECT_NE(errors[0].message.find("\"levels/gone.json\" is not a scene of the build list"), std::string::npos)
+        << errors[0].message;
+    fs::remove_all(root);
 }
 
 }  // namespace
