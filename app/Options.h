@@ -26,6 +26,7 @@ struct CommonOptions {
     std::string store;       ///< --store FILE; empty: the store in the user's data folder
     std::string trace;       ///< --trace FILE; empty: no trace file
     std::string contentDir;  ///< --content DIR; empty: the built-in default
+    std::string script;      ///< --script FILE: an input script played over the run's own input
     bool phone = false;      ///< --phone: run as on a phone ("inside the editor" is false)
     /// --controller Mobile|KeyboardMouse|Joystick: the player's movement controller for this run
     /// (a `PlayerSettings::ControlType` number); inside the editor only.
@@ -42,7 +43,6 @@ struct CommonOptions {
 };
 
 struct RunOptions : CommonOptions {
-    std::string script;                  ///< --script FILE
     std::optional<std::int64_t> frames;  ///< --frames N
     std::optional<double> seconds;       ///< --seconds S
     double dt = 1.0 / 60.0;              ///< --dt, seconds per frame

@@ -32,6 +32,7 @@
 #include "engine/scenes/LayerNames.h"
 #include "engine/scenes/SceneWiring.h"
 #include "engine/services/DebugCommands.h"
+#include "engine/ui/UISystem.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "engine/visual/Camera.h"
@@ -96,6 +97,13 @@ struct Session {
     ScopedConnection logLines;
     ScopedConnection errorLines;
     std::int64_t loggedErrors = 0;
+    bool demo = false;  // the built-in demo scene was built
+    // Started at the boot scene, the run waits for the first level it loads; a first level that
+    // cannot be loaded ends the run, as a bad --scene does.
+    ScopedConnection levelActivated;
+    ScopedConnection levelFailed;
+    bool awaitingFirstLevel = false;
+    std::string firstLevelErrors;
     ScopedConnection analyticsEvents;
     ScopedConnection storeSaves;
 
@@ -158,6 +166,9 @@ struct Session {
             return false;
         }
         world.Module<Input>().SetAxes(std::move(*axes));
+        // A phone's mouse is its finger; the UI is there from the start, so "DumpUI" always is.
+        world.Module<Input>().SetMouseActsAsFinger(options.phone);
+        world.Module<UISystem>();
         return StartScene(options, err);
     }
 
@@ -166,6 +177,7 @@ struct Session {
     bool StartScene(const CommonOptions& options, std::ostream& err) {
         if (options.scene == kDemoScene) {
             BuildDemoScene(world);
+            demo = true;
             return true;
         }
         world.Module<SceneWiring>();
@@ -187,7 +199,10 @@ struct Session {
             err << "velkor: cannot load the scene: " << e.what() << "\n";
             return false;
         }
-        if (operation->IsDone()) return true;
+        if (operation->IsDone()) {
+            WatchForTheFirstLevel(scenes);
+            return true;
+        }
         err << "velkor: " << (scene.empty() ? std::string("the boot scene (build index 0)") : "--scene " + scene)
             << " cannot be loaded:\n";
         for (const ContentError& e : operation->Errors()) err << "  " << e.ToString() << "\n";
@@ -197,6 +212,35 @@ struct Session {
             err << " (or \"" << kDemoScene << "\" for the built-in demo scene)\n";
         }
         return false;
+    }
+
+    void WatchForTheFirstLevel(SceneManager& scenes) {
+        if (world.ActiveScene().BuildIndex() != 0) return;
+        awaitingFirstLevel = true;
+        levelActivated = scenes.OnSceneActivated.SubscribeScoped([this](Scene&) {
+            awaitingFirstLevel = false;
+            levelActivated.Disconnect();
+            levelFailed.Disconnect();
+        });
+        levelFailed = scenes.OnSceneLoadFailed.SubscribeScoped([this](const SceneLoadOperation& operation) {
+            if (!awaitingFirstLevel) return;
+            firstLevelErrors = "velkor: the first level (" + operation.Path() + ") cannot be loaded:\n";
+            for (const ContentError& e : operation.Errors()) firstLevelErrors += "  " + e.ToString() + "\n";
+            world.RequestQuit();
+        });
+    }
+
+    /// The exit code of a run that went to its end: a first level that could not be loaded is bad
+    /// input; with --strict, any error it logged fails it.
+    int EndCode(const CommonOptions& options, std::ostream& err) const {
+        if (!firstLevelErrors.empty()) {
+            err << firstLevelErrors;
+            return kExitBadInput;
+        }
+        if (!options.strict || loggedErrors == 0) return kExitOk;
+        err << "velkor: --strict: " << loggedErrors << (loggedErrors == 1 ? " error was" : " errors were")
+            << " logged during the run\n";
+        return kExitLoggedErrors;
     }
 
     /// Names the physics layers from every layer-name asset of the content (settings/layers.json).
@@ -282,21 +326,15 @@ struct Session {
         return true;
     }
 
-    /// The exit code of a run that went to its end: with --strict, any error it logged fails it.
-    int EndCode(const CommonOptions& options, std::ostream& err) const {
-        if (!options.strict || loggedErrors == 0) return kExitOk;
-        err << "velkor: --strict: " << loggedErrors << (loggedErrors == 1 ? " error was" : " errors were")
-            << " logged during the run\n";
-        return kExitLoggedErrors;
-    }
-
     /// Ends the run: the reason, then quit delivered to every component (both traced). The store
-    /// is not saved here: that is the save points' work, during the quit.
-    void Finish(const std::string& reason, std::int64_t frames) {
+    /// is not saved here: that is the save points' work, during the quit. Answers the reason given.
+    std::string Finish(std::string reason, std::int64_t frames) {
+        if (!firstLevelErrors.empty()) reason = "the first level could not be loaded";
         nlohmann::json fields{{"reason", reason}, {"frames", frames}};
         if (reason == kSignalReason) fields["signal"] = SignalName(QuitSignalNumber());
         world.Module<Trace>().Write("run.end", fields);
         world.Quit();
+        return reason;
     }
 
     void Summary(std::ostream& out, const std::string& reason, const std::string& traceFile, double dt) {
@@ -307,8 +345,10 @@ struct Session {
         const Trace& trace = world.Module<Trace>();
         char line[256];
         const Scene& scene = world.ActiveScene();
-        if (scene.Path().empty())
+        if (demo && scene.Path().empty())
             out << "Velkor: the built-in demo scene \"" << scene.Name() << "\".\n";
+        else if (scene.Path().empty())
+            out << "Velkor: no content scene is active (only \"" << scene.Name() << "\").\n";
         else
             out << "Velkor: scene \"" << scene.Name() << "\" (" << scene.Path() << ", build index "
                 << scene.BuildIndex() << ").\n";
@@ -357,9 +397,8 @@ int RunLoop(Session& session, const RunOptions& options, std::ostream& out, std:
         world.Step(dt);
         ++run;
     }
-    const std::string reason =
-        EndReason(world, false, options.seconds ? "the time limit was reached" : "the frame count was reached");
-    session.Finish(reason, run);
+    const std::string reason = session.Finish(
+        EndReason(world, false, options.seconds ? "the time limit was reached" : "the frame count was reached"), run);
     if (options.summary) session.Summary(out, reason, options.trace, options.dt);
     return session.EndCode(options, err);
 }
@@ -401,8 +440,10 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         session.reset();
         return RunHeadless(fallback, out, err);
     }
-    const nlohmann::json extra{{"window", window->Description()}};
-    if (!session->Prepare(options, "play", extra, true, err)) return kExitBadInput;
+    const nlohmann::json extra{{"window", window->Description()},
+                               {"script", options.script.empty() ? nlohmann::json() : nlohmann::json(options.script)}};
+    if (!session->Prepare(options, "play", extra, true, err) || !session->LoadScript(options.script, err))
+        return kExitBadInput;
     window->SetOverlaySeams(
         {[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
     World& world = session->world;
@@ -414,6 +455,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             world.Step(1.0f / 60.0f);
         }
         session->Finish(EndReason(world, window->Closed(), "the screenshot was taken"), world.GetTime().FrameCount());
+        if (!session->firstLevelErrors.empty()) return session->EndCode(options, err);
         if (!window->HasCapture()) {
             err << "velkor: the window closed before the screenshot frame\n";
             return kExitNoWindow;

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     AddCommon(*playCommand, play);
     CLI::Option* shot =
         playCommand->add_option("--screenshot", play.screenshot, "Render, write this PNG file and quit");
+    playCommand->add_option("--script", play.script, "Input script (JSON) to play in the window, as run does");
     playCommand->add_option("--frames", play.frames, "Frames to render before the screenshot")
         ->check(CLI::PositiveNumber)
         ->needs(shot)

@@ -5,7 +5,7 @@ VELKOR_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libglm-dev libbullet-dev librecast-dev nlohmann-json3-dev libsqlite3-dev
   libsdl2-dev libepoxy-dev libgl-dev libimgui-dev libtweeny-dev libstb-dev libtinygltf-dev
-  libopenal-dev libspdlog-dev libcli11-dev
+  libopenal-dev libspdlog-dev libcli11-dev fonts-dejavu-core
 )
 # Mesa's software OpenGL (llvmpipe) through EGL lets the screenshot test render with no display;
 # clang 14 with its runtime builds the fuzz targets.

@@ -293,7 +293,10 @@ void ObjectBuilder::ReadTransform(Transform& transform, const Json& json) {
     Vector3 position = transform.LocalPosition();
     Quaternion rotation = transform.LocalRotation();
     Vector3 scale = transform.LocalScale();
-    if (read("position", position)) transform.SetLocalPosition(position);
+    if (read("position", position)) {
+        transform.SetLocalPosition(position);
+        m_positioned.push_back(&transform.GetGameObject());
+    }
     if (read("rotation", rotation)) transform.SetLocalRotation(rotation);
     if (read("scale", scale)) transform.SetLocalScale(scale);
 }
@@ -482,7 +485,12 @@ bool ObjectBuilder::Finish() {
         GameObject* object = ref.Get();
         if (!object) continue;
         const auto& components = object->Components();
+        const bool positioned = std::find(m_positioned.begin(), m_positioned.end(), object) != m_positioned.end();
         for (std::size_t i = 1; i < components.size(); ++i) {
+            const TypeInfo* info = TypeRegistry::Find(typeid(*components[i]));
+            if (positioned && info && info->PlacesItsObject())
+                m_reader.FailAt(pointer + "/transform/position",
+                                "a " + info->Name() + " places its object: set its AnchoredPosition, not a position");
             try {
                 components[i]->OnValidate();
             } catch (const std::exception& e) {
@@ -498,6 +506,7 @@ void ObjectBuilder::DestroyAll() {
         if (GameObject* r = root.Get()) m_world.DestroyImmediate(*r);
     m_roots.clear();
     m_created.clear();
+    m_positioned.clear();
     m_stack.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/internal/Builders.h"
+#include "engine/services/Log.h"
 
 namespace Engine {
 
@@ -41,6 +42,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::RequestIndex(int buildIndex, b
     operation->m_failed = true;
     operation->m_errors.push_back({m_library.DisplayName("build.json"), "", 0, 0,
                                    "there is no scene with build index " + std::to_string(buildIndex)});
+    Report(*operation);
     return operation;
 }
 
@@ -107,6 +109,12 @@ void SceneManager::Fail(SceneLoadOperation& operation) {
         operation.m_errors.insert(operation.m_errors.end(), errors.begin(), errors.end());
         operation.m_builder.reset();  // takes the half-built scene with it
     }
+    Report(operation);
+}
+
+void SceneManager::Report(const SceneLoadOperation& operation) {
+    for (const ContentError& error : operation.m_errors) Log::Error("scene load failed: " + error.ToString());
+    OnSceneLoadFailed.Raise(operation);
 }
 
 bool SceneManager::IsBeingBuilt(const Scene& scene) const {
@@ -118,14 +126,8 @@ bool SceneManager::IsBeingBuilt(const Scene& scene) const {
 void SceneManager::Activate(SceneLoadOperation& operation) {
     Scene& next = *operation.m_builder->Release();
     operation.m_builder.reset();
-    std::vector<Scene*> old;
-    for (const auto& scene : m_world.Scenes())
-        if (scene.get() != &next && scene.get() != &m_world.PersistentScene() && !IsBeingBuilt(*scene))
-            old.push_back(scene.get());
-    for (Scene* scene : old) {
-        if (m_wiring) m_wiring->UnwireScene(*scene);
-        m_world.UnloadScene(*scene);
-    }
+    Scene& current = m_world.ActiveScene();
+    m_world.SetActiveScene(next);
     if (m_wiring) {
         try {
             m_wiring->WireScene(next);
@@ -135,8 +137,18 @@ void SceneManager::Activate(SceneLoadOperation& operation) {
                                           std::string("the scene could not be wired: ") + e.what()});
             m_wiring->UnwireScene(next);
             m_world.UnloadScene(next);
+            m_world.SetActiveScene(current);
+            Report(operation);
             return;
         }
+    }
+    std::vector<Scene*> old;
+    for (const auto& scene : m_world.Scenes())
+        if (scene.get() != &next && scene.get() != &m_world.PersistentScene() && !IsBeingBuilt(*scene))
+            old.push_back(scene.get());
+    for (Scene* scene : old) {
+        if (m_wiring) m_wiring->UnwireScene(*scene);
+        m_world.UnloadScene(*scene);
     }
     m_world.ActivateScene(next);
     m_world.SetActiveScene(next);

@@ -3,11 +3,16 @@
 /// (a little every frame), each load replacing the loaded scene.
 ///
 /// A load builds the new scene's objects held inactive, with every field and reference set and
-/// `OnValidate` run; then the old scene is torn down (`ISceneWiring::UnwireScene`, then its objects
-/// are destroyed); then the new scene is wired (`ISceneWiring::WireScene`: its container installs
-/// and injects every object, inactive ones included); only then is it activated, so that `Awake`
-/// and `OnEnable` run with every dependency and reference in place. Objects of the persistent scene
+/// `OnValidate` run; then the new scene is wired (`ISceneWiring::WireScene`: its container installs
+/// and injects every object, inactive ones included; it is the active scene meanwhile, so objects
+/// made while wiring belong to it); then the old scene is torn down (`ISceneWiring::UnwireScene`,
+/// then its objects are destroyed); only then is the new one activated, so that `Awake` and
+/// `OnEnable` run with every dependency and reference in place. Objects of the persistent scene
 /// (`World::DontDestroyOnLoad`) survive every load.
+///
+/// A load that fails, in its content or in its wiring, changes nothing: the half-built scene goes
+/// and the current one stays and plays on. Every error is written to the debug log, with its file,
+/// JSON pointer and what was expected, and `OnSceneLoadFailed` is raised.
 ///
 /// All of this happens at the end of the frame (FrameSlot::EndOfFrame), never inside the call that
 /// asked for it. Main thread only.
@@ -36,7 +41,8 @@ public:
     virtual ~ISceneWiring() = default;
     /// The scene's objects exist, held inactive, fields and references set: install the scene's
     /// bindings and inject every object, inactive ones included. Must not activate anything. An
-    /// exception fails the load: the scene is then unwired and unloaded.
+    /// exception fails the load: the scene is then unwired and unloaded, and the scenes loaded
+    /// before it stay as they were.
     virtual void WireScene(Scene& scene) = 0;
     /// The scene is about to be unloaded and its objects still exist: dispose its container.
     virtual void UnwireScene(Scene& scene) = 0;
@@ -122,12 +128,15 @@ public:
 
     /// Raised for a scene just activated.
     Event<Scene&> OnSceneActivated;
+    /// Raised for a load that failed, after its errors were logged.
+    Event<const SceneLoadOperation&> OnSceneLoadFailed;
 
 private:
     void RunFrameSlot(FrameSlot slot) override;
     std::shared_ptr<SceneLoadOperation> Request(std::string path, bool background);
     std::shared_ptr<SceneLoadOperation> RequestIndex(int buildIndex, bool background);
     void Fail(SceneLoadOperation& operation);
+    void Report(const SceneLoadOperation& operation);
     bool Build(SceneLoadOperation& operation, std::size_t budget);
     void Activate(SceneLoadOperation& operation);
     bool IsBeingBuilt(const Scene& scene) const;

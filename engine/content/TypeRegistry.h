@@ -107,6 +107,10 @@ public:
         return DerivesFrom(typeid(B));
     }
 
+    /// A component that places its object itself (a UI rectangle): content must not give that
+    /// object a transform position.
+    bool PlacesItsObject() const { return m_placesObject; }
+
     /// The method of that name, looked up on this class and then on its registered bases.
     const MethodInfo* FindMethod(std::string_view name) const;
     const std::vector<MethodInfo>& Methods() const { return m_methods; }
@@ -131,6 +135,7 @@ private:
     std::vector<BaseLink> m_bases;
     std::vector<MethodInfo> m_methods;
     bool m_nameShared = false;
+    bool m_placesObject = false;
 };
 
 class TypeRegistry {
@@ -266,6 +271,11 @@ public:
     template <void (*Describe)(T&, FieldVisitor&)>
     TypeRegistration& Fields() {
         m_info->m_reflect = [](void* p, FieldVisitor& v) { Describe(*static_cast<T*>(p), v); };
+        return *this;
+    }
+    /// See TypeInfo::PlacesItsObject.
+    TypeRegistration& PlacesItsObject() {
+        m_info->m_placesObject = true;
         return *this;
     }
     /// A class content cannot create (registered for its methods or as a base).

@@ -10,32 +10,32 @@
 namespace Engine {
 
 Vector3 Transform::Position() const {
-    return m_parent ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
+    return PoseParent() ? PoseParent()->TransformPoint(m_localPosition) : m_localPosition;
 }
 
 void Transform::SetPosition(const Vector3& p) {
-    m_localPosition = m_parent ? m_parent->InverseTransformPoint(p) : p;
+    m_localPosition = PoseParent() ? PoseParent()->InverseTransformPoint(p) : p;
     PoseChanged();
 }
 
 Quaternion Transform::Rotation() const {
-    return m_parent ? glm::normalize(m_parent->Rotation() * m_localRotation) : m_localRotation;
+    return PoseParent() ? glm::normalize(PoseParent()->Rotation() * m_localRotation) : m_localRotation;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
-    m_localRotation = glm::normalize(m_parent ? glm::inverse(m_parent->Rotation()) * q : q);
+    m_localRotation = glm::normalize(PoseParent() ? glm::inverse(PoseParent()->Rotation()) * q : q);
     PoseChanged();
 }
 
-Vector3 Transform::LossyScale() const { return m_parent ? m_parent->LossyScale() * m_localScale : m_localScale; }
+Vector3 Transform::LossyScale() const { return PoseParent() ? PoseParent()->LossyScale() * m_localScale : m_localScale; }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
     const Vector3 inParent = m_localRotation * (m_localScale * local) + m_localPosition;
-    return m_parent ? m_parent->TransformPoint(inParent) : inParent;
+    return PoseParent() ? PoseParent()->TransformPoint(inParent) : inParent;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    const Vector3 inParent = m_parent ? m_parent->InverseTransformPoint(world) : world;
+    const Vector3 inParent = PoseParent() ? PoseParent()->InverseTransformPoint(world) : world;
     const Vector3 unrotated = glm::inverse(m_localRotation) * (inParent - m_localPosition);
     auto safeDiv = [](float v, float s) { return s == 0.0f ? 0.0f : v / s; };
     return {safeDiv(unrotated.x, m_localScale.x), safeDiv(unrotated.y, m_localScale.y),
@@ -54,7 +54,7 @@ glm::mat4 Transform::LocalToWorld() const {
     local[1] *= m_localScale.y;
     local[2] *= m_localScale.z;
     local[3] = glm::vec4(m_localPosition, 1.0f);
-    return m_parent ? m_parent->LocalToWorld() * local : local;
+    return PoseParent() ? PoseParent()->LocalToWorld() * local : local;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -77,7 +77,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (worldPositionStays) {
         SetPosition(position);
         SetRotation(rotation);
-        const Vector3 parentScale = parent ? parent->LossyScale() : Vector3(1.0f);
+        const Vector3 parentScale = PoseParent() ? parent->LossyScale() : Vector3(1.0f);
         auto safeDiv = [](float v, float s) { return s == 0.0f ? v : v / s; };
         m_localScale = {safeDiv(scale.x, parentScale.x), safeDiv(scale.y, parentScale.y),
                         safeDiv(scale.z, parentScale.z)};

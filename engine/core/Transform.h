@@ -80,6 +80,15 @@ public:
     /// Local-to-world matrix.
     glm::mat4 LocalToWorld() const;
 
+    /// While set, the world pose is the local pose whatever the parents do; the object stays their
+    /// child for activation, lookup and destruction (a screen canvas under a moving object).
+    bool IgnoreParentPose() const { return m_ignoreParentPose; }
+    void SetIgnoreParentPose(bool ignore) {
+        if (m_ignoreParentPose == ignore) return;
+        m_ignoreParentPose = ignore;
+        PoseChanged();
+    }
+
     // Hierarchy.
     Transform* Parent() const { return m_parent; }
     /// Re-parents; with `worldPositionStays` the world pose is kept. A null parent makes a root.
@@ -116,7 +125,11 @@ private:
     void AddWatchedCount(std::uint32_t count);
     void SubtractWatchedCount(std::uint32_t count);
 
+    /// The parent whose pose this one's world pose builds on.
+    Transform* PoseParent() const { return m_ignoreParentPose ? nullptr : m_parent; }
+
     Transform* m_parent = nullptr;
+    bool m_ignoreParentPose = false;
     std::vector<Transform*> m_children;
     TransformWatcher* m_watchers = nullptr;
     std::uint32_t m_watchedInSubtree = 0;  // watchers on this transform and its descendants

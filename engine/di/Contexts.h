@@ -49,6 +49,9 @@ public:
     void RemapReferences(const CloneMap& map) override;
     /// Its authored fields (content): the component installers.
     void Reflect(FieldVisitor& v);
+    /// Refuses an installer that is none or not an installer, so that content checks find what
+    /// wiring would fail on.
+    void OnValidate() override;
 };
 
 /// The context component of a level scene: its installers configure the scene's container.
@@ -66,6 +69,9 @@ public:
     void RemapReferences(const CloneMap& map) override;
     /// Its authored fields (content): the component installers.
     void Reflect(FieldVisitor& v);
+    /// Refuses an installer that is none or not an installer, so that content checks find what
+    /// wiring would fail on.
+    void OnValidate() override;
 
 private:
     friend class Contexts;
@@ -88,6 +94,9 @@ public:
     void RemapReferences(const CloneMap& map) override;
     /// Its authored fields (content): the component installers.
     void Reflect(FieldVisitor& v);
+    /// Refuses an installer that is none or not an installer, so that content checks find what
+    /// wiring would fail on.
+    void OnValidate() override;
 
 private:
     friend class Contexts;

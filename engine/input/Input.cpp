@@ -35,6 +35,8 @@ void Input::SetAxes(std::vector<InputAxis> axes) {
 
 void Input::RemoveSource(InputSource& source) { std::erase(m_sources, &source); }
 
+void Input::SetMouseActsAsFinger(bool on) { m_mouseAsFinger = on; }
+
 Input::Named* Input::FindMutable(std::string_view name) {
     for (Named& n : m_axes)
         if (n.name == name) return &n;

@@ -11,6 +11,7 @@
 /// (deferred as always); they must not feed input themselves.
 
 #include <bitset>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,17 @@ struct PointerEvent {
 };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended };
+
+/// What a script's `ui.click` presses: the object at a scene path, or an element by name in a
+/// document (empty: any document, topmost first).
+struct UIClickRequest {
+    std::string object;
+    std::string element;
+    std::string document;
+};
+/// Finds where a `ui.click` presses (pixels); false when there is nothing to press. The UI
+/// installs it, so that input needs nothing of the UI.
+using UIClickResolver = std::function<bool(const UIClickRequest& request, Vector2& point)>;
 
 struct Touch {
     int fingerId = 0;
@@ -96,6 +108,17 @@ public:
     Event<const PointerEvent&> OnPointerDown;
     Event<const PointerEvent&> OnPointerMove;
     Event<const PointerEvent&> OnPointerUp;
+
+    /// The left mouse button is a finger: a press is a finger down (the smallest free number),
+    /// moves while held are its moves, the release its up.
+    bool MouseActsAsFinger() const { return m_mouseAsFinger; }
+    void SetMouseActsAsFinger(bool on);
+
+    void SetClickResolver(UIClickResolver resolver) { m_clickResolver = std::move(resolver); }
+    /// Where a `ui.click` would press; false without a UI or a target.
+    bool ResolveClick(const UIClickRequest& request, Vector2& point) const {
+        return m_clickResolver && m_clickResolver(request, point);
+    }
 
     CursorLockMode CursorLockState() const { return m_lock; }
     void SetCursorLockState(CursorLockMode mode) { m_lock = mode; }
@@ -176,6 +199,8 @@ private:
     std::vector<Touch> m_touches;
     CursorLockMode m_lock = CursorLockMode::None;
     bool m_cursorVisible = true;
+    bool m_mouseAsFinger = false;
+    UIClickResolver m_clickResolver;
 };
 
 }  // namespace Engine

@@ -59,7 +59,7 @@ public:
     /// Reads back the next frame drawn (before it is shown) into `Capture()`.
     void RequestCapture() { m_captureRequested = true; }
     bool HasCapture() const { return !m_capture.rgba.empty(); }
-    const Image& Capture() const { return m_capture; }
+    const PixelImage& Capture() const { return m_capture; }
 
     /// "OpenGL 4.5 (Core Profile) Mesa ..." : what the context is.
     const std::string& Description() const { return m_description; }
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     DebugOverlaySeams m_seams;
     std::string m_description;
-    Image m_capture;
+    PixelImage m_capture;
     bool m_closed = false;
     bool m_suspended = false;
     bool m_paused = false;

@@ -17,6 +17,13 @@ SceneWiring::SceneWiring(World& world) : m_world(world), m_scenes(world.Module<S
     m_activated = m_scenes.OnSceneActivated.SubscribeScoped([this](Scene& scene) {
         m_world.Module<Trace>().Write("scene.activate", {{"name", scene.Name()}, {"buildIndex", scene.BuildIndex()}});
     });
+    m_failed = m_scenes.OnSceneLoadFailed.SubscribeScoped([this](const SceneLoadOperation& operation) {
+        for (const ContentError& error : operation.Errors())
+            m_world.Module<Trace>().Write("scene.error", {{"path", operation.Path()},
+                                                          {"file", error.file},
+                                                          {"pointer", error.pointer},
+                                                          {"message", error.message}});
+    });
 }
 
 SceneWiring::~SceneWiring() { m_scenes.SetWiring(nullptr); }

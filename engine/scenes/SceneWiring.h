@@ -24,6 +24,7 @@ private:
     World& m_world;
     SceneManager& m_scenes;
     ScopedConnection m_activated;
+    ScopedConnection m_failed;
 };
 
 }  // namespace Engine

@@ -116,8 +116,8 @@ TEST(Session, AScriptedRunEndsWithQuitAndTracesWhatHappened) {
     for (const auto& line : ReadTrace(r.tracePath)) kinds.push_back(line["kind"]);
     const std::vector<std::string> expected{"run.start", "scene.load", "scene.activate", "script",     "demo.cursor",
                                             "script",    "script",     "script",         "demo.spawn", "script",
-                                            "app.pause", "script",     "app.pause",      "script",     "script",
-                                            "run.end",   "app.quit"};
+                                            "app.pause", "script",     "app.pause",      "script",     "ui.pointer",
+                                            "script",    "ui.pointer", "run.end",        "app.quit"};
     EXPECT_EQ(kinds, expected);
     EXPECT_NE(r.out.find("frames:  30 at 1/60 s = 0.50 s of game time"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("every step run"), std::string::npos) << r.out;
@@ -157,6 +157,58 @@ TEST(Session, AnErrorCaughtInTheRunIsTracedAndWithStrictFailsItAfterTheSavePoint
     }
 }
 
+// A content folder of the shipped input axes, a boot scene and the level it loads.
+std::string ContentWithFirstLevel(const std::string& name, const std::string& level) {
+    const std::filesystem::path dir = TempFile(name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "levels");
+    std::filesystem::create_directories(dir / "input");
+    std::filesystem::copy_file(std::filesystem::path(VELKOR_CONTENT_DIR) / "input/InputAxes.json",
+                               dir / "input/InputAxes.json");
+    std::ofstream(dir / "build.json") << R"({"scenes": ["levels/boot.json", "levels/level.json"]})";
+    std::ofstream(dir / "levels/boot.json") << R"({"$type": "Scene", "objects": [
+        {"name": "Boot", "components": [{"$type": "BootLoader", "NextBuildIndex": 1}]}]})";
+    std::ofstream(dir / "levels/level.json") << level;
+    return dir.string();
+}
+
+TEST(Session, AFirstLevelThatCannotBeLoadedEndsTheRunWithItsErrorsAndValidateFindsThemToo) {
+    struct Case {
+        const char* what;
+        const char* level;
+        const char* error;
+    } cases[] = {
+        {"unknown component", R"({"$type": "Scene", "objects": [{"name": "Gate", "components": [{"$type": "Gaet"}]}]})",
+         "levels/level.json#/objects/0/components/0"},
+        {"context naming no installer", R"({"$type": "Scene", "objects": [
+            {"name": "Player", "components": [{"$type": "ObjectContext", "Installers": [{"$ref": "Player", "$component": "Transform"}]}]}]})",
+         "Installers/0 (Transform) is not an installer"},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.contentDir = ContentWithFirstLevel("first_level", c.level);
+        options.frames = 30;
+        options.summary = true;
+        Engine::LogCapture quiet;
+        const Outcome r = RunWith(options, "first_level");
+        EXPECT_EQ(r.code, kExitBadInput) << c.what;
+        EXPECT_NE(r.err.find("the first level (levels/level.json) cannot be loaded"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_TRUE(quiet.Contains(Engine::LogLevel::Error, c.error)) << c.what;
+        EXPECT_NE(r.out.find("Velkor: scene \"boot\""), std::string::npos) << "the boot scene stayed: " << r.out;
+        std::string traced;
+        for (const auto& line : ReadTrace(r.tracePath))
+            if (line["kind"] == "scene.error")
+                traced += line["file"].get<std::string>() + "#" + line["pointer"].get<std::string>() + ": " +
+                          line["message"].get<std::string>() + "\n";
+        EXPECT_NE(traced.find(c.error), std::string::npos) << c.what << ": " << traced;
+
+        std::ostringstream out, err;
+        EXPECT_EQ(ValidateContent(options.contentDir, out, err), kExitBadInput) << c.what;
+        EXPECT_NE(err.str().find(c.error), std::string::npos) << c.what << ": " << err.str();
+    }
+}
+
 TEST(Session, TheSameScriptSeedAndFrameTimeGiveTheSameTrace) {
     RunOptions options;
     options.script = Write("replay.json", kScript);
@@ -187,7 +239,7 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
          [](RunOptions& o) {
              o.commands = {"SpawnBox", "Explode"};
          },
-         "--command Explode: there is no debug command of that name (there are: SpawnBox, ToggleSpin)"},
+         "--command Explode: there is no debug command of that name (there are: DumpUI, SpawnBox, ToggleSpin)"},
         {"failing command",
          [](RunOptions& o) {
              // The connection lives as long as the options, which outlive the run.

@@ -150,6 +150,21 @@ bool HasColor(const unsigned char* pixels, int count, float r, float g, float b)
     return false;
 }
 
+TEST(Velkor, PlayReplaysAnInputScriptInTheWindowUpToTheScreenshot) {
+    const std::string png = Temp("scripted.png"), trace = Temp("scripted.jsonl"), script = Temp("script.json");
+    std::ofstream(script) << R"({"steps": [{"frame": 2, "do": "press", "key": "W"},
+                                          {"frame": 3, "do": "command", "name": "SpawnBox"}]})";
+    const Result r = Velkor("play " + Store() + "--scene demo --script \"" + script + "\" --trace \"" + trace +
+                                "\" --screenshot \"" + png + "\" --frames 6",
+                            "SDL_VIDEODRIVER=offscreen");
+    if (r.code == 3) GTEST_SKIP() << "no OpenGL context can be had here: " << r.err;
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = Slurp(trace);
+    EXPECT_NE(text.find(R"("kind":"script","do":"press","key":"W","step":0)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("kind":"demo.spawn")"), std::string::npos) << "the script's command ran: " << text;
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
 TEST(Velkor, AScreenshotOfTheFirstSceneShowsItsColours) {
     const std::string png = Temp("shot.png");
     std::remove(png.c_str());

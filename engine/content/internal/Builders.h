@@ -61,6 +61,7 @@ private:
     std::vector<Work> m_stack;
     std::vector<Ref<GameObject>> m_roots;
     std::vector<std::pair<Ref<GameObject>, std::string>> m_created;  // with their JSON pointers
+    std::vector<const GameObject*> m_positioned;                     // given a transform position
 };
 
 // Reports every member of `json` that is not `allowed`; `what` names the thing in the message.

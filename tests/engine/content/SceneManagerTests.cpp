@@ -108,7 +108,7 @@ TEST_F(SceneManagerTest, LoadSceneTakesEffectAtTheEndOfTheFrameAndReplacesTheLoa
     EXPECT_EQ(world.Scenes().size(), 2u) << "the new scene and the persistent one";
 }
 
-TEST_F(SceneManagerTest, EveryObjectIsWiredWhileHeldInactiveAndTheOldSceneIsUnwiredFirst) {
+TEST_F(SceneManagerTest, EveryObjectIsWiredWhileHeldInactiveAndTheOldSceneGoesOnlyOnceTheNewIsWired) {
     scenes.SetWiring(&wiring);
     ASSERT_TRUE(scenes.LoadSceneNow(1)->IsDone());
     EXPECT_EQ(wiring.injectedObjects, 2) << "inactive objects are wired too";
@@ -122,8 +122,8 @@ TEST_F(SceneManagerTest, EveryObjectIsWiredWhileHeldInactiveAndTheOldSceneIsUnwi
 
     scenes.LoadScene(2);
     world.Step(0.02f);
-    EXPECT_EQ(wiring.log, (std::vector<std::string>{"unwire Untitled (0 objects)", "wire one", "unwire one (2 objects)",
-                                                    "wire two"}));
+    EXPECT_EQ(wiring.log, (std::vector<std::string>{"wire one", "unwire Untitled (0 objects)", "wire two",
+                                                    "unwire one (2 objects)"}));
 
     wiring.failNext = true;
     const auto failed = scenes.LoadScene(1);
@@ -134,6 +134,8 @@ TEST_F(SceneManagerTest, EveryObjectIsWiredWhileHeldInactiveAndTheOldSceneIsUnwi
               std::string::npos);
     EXPECT_EQ(wiring.log.back(), "unwire one (2 objects)") << "a scene whose wiring failed is unwired and unloaded";
     EXPECT_EQ(Find("Hero"), nullptr);
+    EXPECT_EQ(scenes.ActiveScene().Name(), "two") << "the current scene stays";
+    EXPECT_EQ(wiring.log.size(), 6u) << "and is not unwired";
 }
 
 TEST_F(SceneManagerTest, ABackgroundLoadSpreadsOverFramesAndHoldsAtNinetyPercentUntilAllowed) {

@@ -91,6 +91,31 @@ TEST(Transform, ReparentingKeepsTheWorldPoseAndLocalPoseFollowsTheParent) {
     ExpectNear(child.Position(), {-1, 0, 0});
 }
 
+TEST(Transform, IgnoringTheParentPoseKeepsTheWorldPoseLocalButStaysAChild) {
+    World world;
+    GameObject& mover = world.CreateObject("mover");
+    mover.GetTransform().SetPosition({5, 1, 0});
+    mover.GetTransform().SetEulerAngles({0, 45, 0});
+    GameObject& canvas = world.CreateObject("canvas", &mover.GetTransform());
+    Transform& t = canvas.GetTransform();
+    t.SetIgnoreParentPose(true);
+    t.SetLocalPosition({640, 360, 0});
+    t.SetLocalScale(Vector3(0.5f));
+    GameObject& child = world.CreateObject("child", &t);
+    child.GetTransform().SetLocalPosition({10, 0, 0});
+
+    mover.GetTransform().SetPosition({-30, 7, 2});
+    ExpectNear(t.Position(), {640, 360, 0});
+    ExpectNear(child.GetTransform().Position(), {645, 360, 0});
+    ExpectNear(t.InverseTransformPoint({650, 360, 0}), {20, 0, 0});
+    t.SetPosition({100, 100, 0});
+    ExpectNear(t.LocalPosition(), {100, 100, 0});
+    EXPECT_EQ(mover.GetTransform().Find("canvas/child"), &child.GetTransform());
+    mover.SetActive(false);
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    EXPECT_TRUE(world.Instantiate(canvas).GetTransform().IgnoreParentPose());
+}
+
 TEST(Transform, ChildrenKeepTheirOrderAndAreFoundByNameIndexAndPath) {
     World world;
     GameObject& root = world.CreateObject("root");

@@ -13,6 +13,7 @@
 #include "engine/content/TypeRegistry.h"
 #include "engine/di/Contexts.h"
 #include "engine/scenes/SceneWiring.h"
+#include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 
 using namespace Engine;
@@ -111,29 +112,38 @@ TEST_F(SceneWiringTest, ALoadedSceneIsInjectedInactiveObjectsIncludedBeforeAnyth
     EXPECT_NE(traced.str().find(R"("kind":"scene.activate","buildIndex":0,"name":"level")"), std::string::npos);
 }
 
-TEST_F(SceneWiringTest, ASceneLoadedAgainKeepsItsIdentityAndGetsAFreshContainerOnceTheOldIsDisposed) {
+TEST_F(SceneWiringTest, ASceneLoadedAgainKeepsItsIdentityAndGetsAFreshContainerBeforeTheOldIsDisposed) {
     ASSERT_TRUE(Scenes().LoadSceneNow(0)->IsDone());
     const SceneIdentity first = IdentityOf(world->ActiveScene());
     log.clear();
     ASSERT_TRUE(Scenes().LoadSceneNow(0)->IsDone());
     EXPECT_EQ(IdentityOf(world->ActiveScene()), first);
-    const std::vector<std::string> expected{"level disposed", "Hero injected by level", "Sleeper injected by level",
+    const std::vector<std::string> expected{"Hero injected by level", "Sleeper injected by level", "level disposed",
                                             "Hero.Awake"};
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(SceneWiringTest, UnloadingDisposesTheSceneContainerAndAWiringFailureKeepsTheSceneOut) {
+TEST_F(SceneWiringTest, AWiringFailureIsLoggedAndTracedAndKeepsTheCurrentSceneAndItsContainer) {
     ASSERT_TRUE(Scenes().LoadSceneNow(0)->IsDone());
+    Scene& current = world->ActiveScene();
     log.clear();
+    LogCapture lines;
     const auto failed = Scenes().LoadSceneNow(1);
     EXPECT_TRUE(failed->HasFailed());
     ASSERT_FALSE(failed->Errors().empty());
     EXPECT_NE(failed->Errors()[0].ToString().find("could not be wired"), std::string::npos)
         << failed->Errors()[0].ToString();
     EXPECT_NE(failed->Errors()[0].ToString().find("Marker"), std::string::npos) << failed->Errors()[0].ToString();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), "level disposed") << "the old scene goes before the new one is wired";
-    for (const std::string& line : log) EXPECT_EQ(line.find("Loner.Awake"), std::string::npos);
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("Loner.Awake"), std::string::npos);
+        EXPECT_EQ(line, "level disposed") << "nothing but the half-wired scene's own container goes";
+    }
+    EXPECT_EQ(&world->ActiveScene(), &current);
+    EXPECT_NE(world->Module<DI::Contexts>().SceneContainer(current), nullptr);
+    ASSERT_EQ(lines.Lines().size(), 1u);
+    EXPECT_NE(lines.Lines()[0].text.find("levels/bare.json: the scene could not be wired"), std::string::npos);
+    EXPECT_NE(traced.str().find(R"("kind":"scene.error","file":")"), std::string::npos) << traced.str();
+    EXPECT_NE(traced.str().find(R"("path":"levels/bare.json")"), std::string::npos) << traced.str();
 }
 
 }  // namespace
