@@ -105,13 +105,6 @@ void DumpNodes(const GameObject& go, nlohmann::json& nodes) {
 
 }  // namespace
 
-std::string ObjectPath(const GameObject& object) {
-    std::string path = object.Name();
-    for (const Transform* t = object.GetTransform().Parent(); t; t = t->Parent())
-        path.insert(0, t->GetGameObject().Name() + "/");
-    return path;
-}
-
 UISystem::UISystem(World& world) : m_world(world), m_input(world.Module<Input>()) {
     m_presses.reserve(16);
     m_rects.reserve(256);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/CallbackGuard.h"  // ObjectPath
 #include "engine/core/World.h"
 #include "engine/events/Event.h"
 #include "engine/input/Input.h"
@@ -129,8 +130,5 @@ private:
     ScopedConnection m_down, m_move, m_up;
     ScopedConnection m_dumpCommand;
 };
-
-/// "Root/Child/Leaf": the names from the scene root down.
-std::string ObjectPath(const GameObject& object);
 
 }  // namespace Engine
