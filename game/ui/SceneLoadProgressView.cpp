@@ -40,8 +40,13 @@ bool SceneLoadProgressView::IsShown() const { return GetGameObject().ActiveSelf(
 
 void SceneLoadProgressView::Enable(Engine::Routine routine) {
     GetGameObject().SetActive(true);
+    if (Engine::Slider* bar = _optionsProgressBar.Get()) {
+        bar->SetValue(0.0f);
+        bar->SetMaxValue(1.0f);
+    }
     _labelText.clear();
     Engine::FormatTo(_labelText, _optionsProgressFormat, 0);
+    ShowLabel();
     Trace("enable", 0.0f);
     Engine::StartRoutine(*this, std::move(routine));
 }
@@ -49,20 +54,36 @@ void SceneLoadProgressView::Enable(Engine::Routine routine) {
 void SceneLoadProgressView::UpdateProgress(float progress) {
     _labelText.clear();
     Engine::FormatTo(_labelText, _optionsProgressFormat, progress * 100.0f);
+    ShowLabel();
+    if (Engine::Slider* bar = _optionsProgressBar.Get()) bar->SetValue(progress);
     Trace("progress", progress);
 }
 
 void SceneLoadProgressView::Disable() {
+    if (Engine::Slider* bar = _optionsProgressBar.Get()) {
+        bar->SetValue(1.0f);
+        bar->SetMaxValue(1.0f);
+    }
     _labelText.clear();
     Engine::FormatTo(_labelText, _optionsProgressFormat, 100);
+    ShowLabel();
     Trace("disable", 1.0f);
     GetGameObject().SetActive(false);
+}
+
+void SceneLoadProgressView::ShowLabel() {
+    if (Engine::Text* label = _optionsProgressLabel.Get()) label->SetText(_labelText);
 }
 
 void SceneLoadProgressView::Trace(const char* op, float progress) {
     Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
     if (!trace.IsRecording()) return;
-    trace.Write("loading.view", {{"op", op}, {"progress", progress}, {"label", _labelText}, {"bar", nullptr}});
+    const Engine::Text* label = _optionsProgressLabel.Get();
+    const Engine::Slider* bar = _optionsProgressBar.Get();
+    trace.Write("loading.view", {{"op", op},
+                                 {"progress", progress},
+                                 {"label", label ? nlohmann::json(label->GetText()) : nlohmann::json()},
+                                 {"bar", bar ? nlohmann::json(bar->Value()) : nlohmann::json()}});
 }
 
 }  // namespace Velkor

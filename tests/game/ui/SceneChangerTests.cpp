@@ -333,6 +333,31 @@ TEST_F(SceneChangeTest, ChangesThatCannotLoadLeaveTheLevelPlayableAndLaterChange
     EXPECT_EQ(SceneChanger::First(), 2);
 }
 
+TEST_F(SceneChangeTest, TheLoadingScreenCountsUpOnItsLabelAndBar) {
+    SceneLoadProgressView& view = game->View();
+    const Engine::Text& label = *view._optionsProgressLabel;
+    const Engine::Slider& bar = *view._optionsProgressBar;
+    game->Kinds();
+    game->During([] { SceneChanger::ChangeScene("levels/b.json"); });
+    EXPECT_TRUE(view.IsShown());
+    EXPECT_EQ(game->Traced("loading.view").front()["label"], "0.0%");
+    EXPECT_EQ(game->Traced("loading.view").front()["bar"], 0.0);
+    EXPECT_EQ(bar.MaxValue(), 1.0f);
+    view.UpdateProgress(0.45f);
+    EXPECT_EQ(label.GetText(), "45.0%");
+    EXPECT_FLOAT_EQ(bar.Value(), 0.45f);
+    game->Kinds();
+    game->Step();
+    const auto lines = game->Traced("loading.view");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["label"], "90.0%");
+    EXPECT_EQ(lines[1]["op"], "disable");
+    EXPECT_EQ(label.GetText(), "100.0%");
+    EXPECT_EQ(bar.Value(), 1.0f);
+    EXPECT_EQ(bar.MaxValue(), 1.0f);
+    EXPECT_FALSE(view.IsShown());
+}
+
 TEST_F(SceneChangeTest, HidingTheViewMidChangeEndsTheChange) {
     SceneChanger::ChangeScene("levels/b.json");
     game->During([&] { game->View().Disable(); });  // as a reload meanwhile would, from the new level
