@@ -24,6 +24,7 @@
 #include "game/progression/StatsBuff.h"
 #include "game/ui/SceneChanger.h"
 #include "game/vitals/Health.h"
+#include "tests/game/GameProject.h"
 
 namespace {
 
@@ -113,28 +114,10 @@ void BM_FrameOfARunningSceneChange(benchmark::State& state) {
         Engine::RecordingAdMediation ads;
         Engine::LogCapture quiet;
         Engine::World world;
-        struct Services : Engine::DI::Installer {
-            Engine::PreferenceStore* store;
-            Engine::RecordingAdMediation* ads;
-            Engine::DebugCommands* commands;
-            void InstallBindings(Engine::DI::Container& c) override {
-                c.Bind<Engine::IAdMediation>().FromInstance(*ads);
-                c.Bind<Engine::PreferenceStore>().FromInstance(*store);
-                c.Bind<Engine::DebugCommands>().FromInstance(*commands);
-            }
-        } services;
-        services.store = &store;
-        services.ads = &ads;
-        services.commands = &world.Module<Engine::DebugCommands>();
+        GameTests::Services services{store, ads};
         world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
         world.Module<Engine::SceneWiring>();
-        Engine::GameObject& object = world.CreateObject("ProjectContext");
-        world.Hold(object);
-        auto& context = object.AddComponent<Engine::DI::ProjectContext>();
-        context.AssetInstallers.push_back(&services);
-        InstallGameProject(context);
-        world.Module<Engine::DI::Contexts>().InstallProject(&object);
-        world.Release(object);
+        GameTests::InstallGame(world, services);
         Engine::SceneManager& scenes = world.Module<Engine::SceneManager>();
         scenes.LoadSceneNow("levels/example.json");
         world.Step(kFrame);

@@ -14,6 +14,7 @@
 #include "game/core/GameInstaller.h"
 #include "game/core/GameProject.h"
 #include "game/progression/PlayerLeveling.h"
+#include "tests/game/GameProject.h"
 
 using namespace Velkor;
 
@@ -29,29 +30,11 @@ struct Project {
     Engine::PreferenceStore store;
     Engine::RecordingAdMediation ads;
     Engine::World world;
-    struct Services : Engine::DI::Installer {
-        Engine::PreferenceStore* store = nullptr;
-        Engine::DebugCommands* commands = nullptr;
-        Engine::RecordingAdMediation* ads = nullptr;
-        void InstallBindings(Engine::DI::Container& c) override {
-            c.Bind<Engine::IAdMediation>().FromInstance(*ads);
-            c.Bind<Engine::PreferenceStore>().FromInstance(*store);
-            c.Bind<Engine::DebugCommands>().FromInstance(*commands);
-        }
-    } services;
+    GameTests::Services services{store, ads};
 
     explicit Project(Engine::PreferenceStore opened) : store(std::move(opened)) {
         world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
-        services.store = &store;
-        services.ads = &ads;
-        services.commands = &world.Module<Engine::DebugCommands>();
-        Engine::GameObject& object = world.CreateObject("ProjectContext");
-        world.Hold(object);
-        auto& context = object.AddComponent<Engine::DI::ProjectContext>();
-        context.AssetInstallers.push_back(&services);
-        InstallGameProject(context);
-        world.Module<Engine::DI::Contexts>().InstallProject(&object);
-        world.Release(object);
+        GameTests::InstallGame(world, services);
     }
 };
 

@@ -1,54 +1,23 @@
 // The training yard crossed by the velkor executable, headless, with a script that performs every
 // move; what happened is read back from the run's trace.
 
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <nlohmann/json.hpp>
+#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/game/EndToEnd.h"
+
 namespace {
 
-std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + "velkor_yard_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct RunResult {
-    int code;
-    std::string err;
-    std::vector<nlohmann::json> trace;
-    /// The trace lines of one kind, in order.
-    std::vector<nlohmann::json> Of(const std::string& kind) const {
-        std::vector<nlohmann::json> found;
-        for (const auto& line : trace)
-            if (line["kind"] == kind) found.push_back(line);
-        return found;
-    }
-};
+using EndToEnd::RunResult;
+using EndToEnd::Temp;
 
 // A headless run of the training yard (build index 1) with its own store and trace.
 RunResult Velkor(const std::string& arguments, const std::string& tag) {
-    const std::string trace = Temp(tag + ".jsonl"), store = Temp(tag + ".sqlite"), err = Temp(tag + ".err");
+    const std::string store = Temp(tag + ".sqlite");
     std::remove(store.c_str());
-    const std::string command = "\"" VELKOR_EXECUTABLE "\" run --scene 1 --store \"" + store + "\" --trace \"" +
-                                trace + "\" " + arguments + " >/dev/null 2>\"" + err + "\"";
-    const int status = std::system(command.c_str());
-    RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
-    std::istringstream lines(Slurp(trace));
-    for (std::string line; std::getline(lines, line);) run.trace.push_back(nlohmann::json::parse(line));
-    return run;
+    return EndToEnd::Run("--scene 1 --store \"" + store + "\" " + arguments, tag);
 }
 
 const std::string kScript = "--script \"" VELKOR_YARD_SCRIPT "\" --frames 1440";

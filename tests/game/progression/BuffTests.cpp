@@ -18,6 +18,7 @@
 #include "game/progression/RouletteSpin.h"
 #include "game/progression/StatsBuff.h"
 #include "game/vitals/Health.h"
+#include "tests/game/progression/BuffTiming.h"
 
 using namespace Velkor;
 using StatsSystem::ModifierData;
@@ -74,12 +75,7 @@ struct BuffFixture : ::testing::Test {
     }
 };
 
-// The frame at which a float timer of `seconds`, counted down by `step` per frame, first reaches 0.
-int FramesUntilZero(float seconds, float step) {
-    int frames = 0;
-    for (float timer = seconds; timer > 0.0f; timer -= step) ++frames;
-    return frames;
-}
+using BuffTiming::FramesUntilZero;
 
 TEST_F(BuffFixture, ABuffEndsAtTheTickItsTimerReachesZeroRemovingOnlyItsOwnModifiers) {
     int other = 0;  // another owner's modifier stays

@@ -39,6 +39,7 @@
 #include "game/stats/Stats.h"
 #include "game/ui/SceneChanger.h"
 #include "game/ui/SceneLoadProgressView.h"
+#include "tests/game/GameProject.h"
 
 using namespace Velkor;
 namespace fs = std::filesystem;
@@ -100,16 +101,7 @@ struct Game {
     Engine::RecordingHaptics haptics;
     std::ostringstream traced;
     Engine::World world;
-    struct Services : Engine::DI::Installer {
-        Game* game = nullptr;
-        void InstallBindings(Engine::DI::Container& c) override {
-            c.Bind<Engine::IAdMediation>().FromInstance(game->ads);
-            c.Bind<Engine::PreferenceStore>().FromInstance(game->store);
-            c.Bind<Engine::DebugCommands>().FromInstance(game->world.Module<Engine::DebugCommands>());
-            c.Bind<Engine::IDeviceFacts>().FromInstance(game->device);
-            c.Bind<Engine::IHaptics>().FromInstance(game->haptics);
-        }
-    } services;
+    GameTests::Services services{store, ads, &device, &haptics};
 
     Game(const fs::path& root, Engine::PreferenceStore opened) : store(std::move(opened)) {
         world.Module<Engine::ContentLibrary>().SetRoot(root);
@@ -119,14 +111,7 @@ struct Game {
         world.Module<Engine::Input>().SetAxes(std::move(*axes));
         world.Module<Engine::Trace>().SetOutput(&traced);
         world.Module<Engine::SceneWiring>();
-        services.game = this;
-        Engine::GameObject& object = world.CreateObject("ProjectContext");
-        world.Hold(object);
-        auto& context = object.AddComponent<Engine::DI::ProjectContext>();
-        context.AssetInstallers.push_back(&services);
-        InstallGameProject(context);
-        world.Module<Engine::DI::Contexts>().InstallProject(&object);
-        world.Release(object);
+        GameTests::InstallGame(world, services);
         if (!world.Module<Engine::SceneManager>().LoadSceneNow("levels/a.json")->IsDone())
             throw std::runtime_error("level a does not load");
         // Buffs work on the project's copy of the player's stats, which a player would publish.
