@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/CallbackGuard.h"  // ObjectPath
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/World.h"
 #include "engine/events/Event.h"
 #include "engine/input/Input.h"
