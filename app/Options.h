@@ -53,6 +53,9 @@ struct RunOptions : CommonOptions {
 struct PlayOptions : CommonOptions {
     std::string screenshot;    ///< --screenshot FILE
     std::int64_t frames = 30;  ///< --frames N: frames rendered before the screenshot
+    /// --camera X,Y,Z,PITCH,YAW: a view that outranks the scene's camera rigs (metres, degrees);
+    /// empty: the scene's own.
+    std::vector<float> camera;
 };
 
 /// The frames a headless run stops after: --frames, else --seconds over dt rounded up, else 600.

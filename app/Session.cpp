@@ -36,6 +36,7 @@
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "engine/visual/Camera.h"
+#include "engine/visual/CameraRig.h"
 #include "engine/visual/ParticleSystem.h"
 #include "engine/visual/Renderers.h"
 #include "engine/visual/Screen.h"
@@ -388,6 +389,15 @@ std::string EndReason(const World& world, bool closed, const char* limit) {
     return limit;
 }
 
+/// A camera rig above every other (the live rig drives the main camera) at --camera's pose.
+void PlaceViewpoint(World& world, const std::vector<float>& pose) {
+    GameObject& view = world.CreateObject("Viewpoint");
+    view.GetTransform().SetPositionAndRotation({pose[0], pose[1], pose[2]}, Math::Euler(pose[3], pose[4], 0.0f));
+    auto& rig = view.AddComponent<CameraRig>();
+    rig.Priority = 1 << 20;
+    if (const Camera* camera = Camera::Main(world)) rig.SetFieldOfView(camera->FieldOfView());
+}
+
 int RunLoop(Session& session, const RunOptions& options, std::ostream& out, std::ostream& err) {
     World& world = session.world;
     const std::int64_t frames = FramesToRun(options);
@@ -447,6 +457,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     window->SetOverlaySeams(
         {[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
     World& world = session->world;
+    if (options.camera.size() == 5) PlaceViewpoint(world, options.camera);
 
     if (screenshot) {
         const std::int64_t frames = options.frames > 0 ? options.frames : 1;
@@ -465,7 +476,8 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             return kExitBadInput;
         }
         out << "Wrote " << options.screenshot << " (" << window->Capture().width << "x" << window->Capture().height
-            << ", frame " << world.GetTime().FrameCount() << ", " << window->Description() << ")\n";
+            << ", frame " << world.GetTime().FrameCount() << ", " << window->Description() << ", "
+            << window->LastFrameStats().drawCalls << " draw calls)\n";
         return session->EndCode(options, err);
     }
 

@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->needs(shot)
         ->capture_default_str();
+    playCommand
+        ->add_option("--camera", play.camera, "Look from X,Y,Z with PITCH,YAW degrees instead of the scene's camera")
+        ->expected(5)
+        ->delimiter(',');
 
     RunOptions run;
     std::string dt = "1/60";

@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/services/Log.h"
 #include "engine/visual/Screen.h"
 
 namespace Engine {
@@ -62,13 +63,21 @@ std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& setting
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     const Uint32 flags =
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    impl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   std::max(settings.width, 1), std::max(settings.height, 1), flags);
+    // Anti-aliasing first; a context that cannot have it is asked again without.
+    for (const int samples : {settings.msaaSamples, 0}) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+        impl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       std::max(settings.width, 1), std::max(settings.height, 1), flags);
+        if (impl.window) impl.context = SDL_GL_CreateContext(impl.window);
+        if (impl.context || samples <= 1) break;
+        if (impl.window) SDL_DestroyWindow(impl.window);
+        impl.window = nullptr;
+    }
     if (!impl.window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    impl.context = SDL_GL_CreateContext(impl.window);
     if (!impl.context) {
         error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
         return nullptr;
@@ -78,9 +87,16 @@ std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& setting
         return nullptr;
     }
     SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    self->m_msaaSamples = samples > 1 ? samples : 0;
+    if (settings.msaaSamples > 1 && self->m_msaaSamples == 0)
+        Log::Warning(std::to_string(settings.msaaSamples) +
+                     "x anti-aliasing is not available here; drawing without anti-aliasing");
     self->m_description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", " +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", video driver " +
                           SDL_GetCurrentVideoDriver();
+    self->m_description += self->m_msaaSamples ? ", " + std::to_string(self->m_msaaSamples) + "x MSAA" : ", no MSAA";
     if (!impl.renderer->Init(error)) return nullptr;
 
     IMGUI_CHECKVERSION();
@@ -108,6 +124,8 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
+
+const RenderStats& Window::LastFrameStats() const { return m_impl->renderer->LastFrameStats(); }
 
 void Window::SetOverlaySeams(DebugOverlaySeams seams) {
     m_seams = std::move(seams);
@@ -223,8 +241,16 @@ void Window::DrawOverlay() {
     ImGui::Text("Frame %lld, game time %.2f s, time scale %.2f", static_cast<long long>(time.FrameCount()),
                 time.TimeSinceStart(), static_cast<double>(time.TimeScale()));
     ImGui::Text("Scene: %s", m_world.ActiveScene().Name().c_str());
-    ImGui::Text("Objects: %zu, drawn this frame: %d", m_world.Objects().size(), impl.renderer->DrawnLastFrame());
+    const RenderStats& stats = impl.renderer->LastFrameStats();
+    ImGui::Text("Objects: %zu, drawn this frame: %d (%d shadow casters)", m_world.Objects().size(), stats.instances,
+                stats.casters);
+    ImGui::Text("Draw calls: %d (scene %d, shadows %d in %d cascades), point lights %d, MSAA %dx", stats.drawCalls,
+                stats.sceneDrawCalls, stats.shadowDrawCalls, stats.cascades, stats.pointLights,
+                std::max(stats.msaaSamples, 1));
     ImGui::Separator();
+    ImGui::Checkbox("Wireframe", &DebugViews.wireframe);
+    ImGui::SameLine();
+    ImGui::Checkbox("Shadow cascades tinted", &DebugViews.tintCascades);
     ImGui::Checkbox("Physics colliders", &ShowColliders);
     ImGui::SameLine();
     ImGui::TextDisabled("(nothing to show yet)");
@@ -250,7 +276,7 @@ void Window::RunFrameSlot(FrameSlot slot) {
 
     int w = 1, h = 1;
     SDL_GL_GetDrawableSize(impl.window, &w, &h);
-    impl.renderer->Draw(m_world, w, h);
+    impl.renderer->Draw(m_world, w, h, DebugViews);
     if (m_showOverlay && impl.imguiGl) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();

@@ -16,6 +16,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/render/Png.h"
+#include "engine/render/RenderStats.h"
 
 namespace Engine {
 
@@ -30,6 +31,8 @@ struct WindowSettings {
     bool mouseAsTouch = false;
     /// The debug overlay starts shown (F1 or the back-quote key toggles it).
     bool showOverlay = true;
+    /// Anti-aliasing samples asked of the context; without them the window opens with none.
+    int msaaSamples = 4;
 };
 
 /// What the debug overlay can reach; empty members hide their part.
@@ -63,10 +66,15 @@ public:
 
     /// "OpenGL 4.5 (Core Profile) Mesa ..." : what the context is.
     const std::string& Description() const { return m_description; }
+    /// Anti-aliasing samples per pixel of the window's framebuffer (0: none).
+    int MsaaSamples() const { return m_msaaSamples; }
+    /// What the last frame drew.
+    const RenderStats& LastFrameStats() const;
 
     // Debug view toggles of the overlay (the physics and navigation views draw nothing yet).
     bool ShowColliders = false;
     bool ShowNavigation = false;
+    RenderDebugViews DebugViews;
 
     void Poll(Input& input) override;
     void RunFrameSlot(FrameSlot slot) override;
@@ -88,6 +96,7 @@ private:
     bool m_paused = false;
     bool m_captureRequested = false;
     bool m_showOverlay = true;
+    int m_msaaSamples = 0;
 };
 
 }  // namespace Engine

@@ -125,15 +125,6 @@ void Camera::CalculateFrustumPlanes(std::array<Plane, 6>& planes) const {
     }
 }
 
-bool Camera::TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds) {
-    for (const Plane& plane : planes) {
-        // The corner farthest along the normal: if even that is outside, the whole box is.
-        const float reach = glm::dot(glm::abs(plane.normal), bounds.extents);
-        if (plane.SignedDistance(bounds.center) + reach < 0.0f) return false;
-    }
-    return true;
-}
-
 bool Camera::IsVisible(const Bounds& bounds) const {
     std::array<Plane, 6> planes;
     CalculateFrustumPlanes(planes);

@@ -45,7 +45,8 @@ public:
     /// Width over height of the pixel rectangle.
     float Aspect() const;
 
-    /// The colour the renderer clears to before drawing.
+    /// The colour the renderer clears to before drawing; it shows where no sky is drawn (render
+    /// settings with `Sky` off).
     Color BackgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
 
     /// World to view space (rotation and position of the transform; scale ignored).
@@ -69,7 +70,17 @@ public:
     /// True when the box lies at least partly inside the view volume. Conservative near the volume's
     /// edges: a box just outside a corner may count as inside, never the other way round.
     bool IsVisible(const Bounds& bounds) const;
-    static bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds);
+    /// Inline: the renderer calls it for every renderer of every frame.
+    static bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& bounds) {
+        const Vector3 &c = bounds.center, &e = bounds.extents;
+        for (const Plane& plane : planes) {
+            // The corner farthest along the normal: if even that is outside, the whole box is.
+            const Vector3& n = plane.normal;
+            const float reach = std::abs(n.x) * e.x + std::abs(n.y) * e.y + std::abs(n.z) * e.z;
+            if (n.x * c.x + n.y * c.y + n.z * c.z + plane.distance + reach < 0.0f) return false;
+        }
+        return true;
+    }
 
     /// Its authored fields (content).
     void Reflect(FieldVisitor& v);

@@ -2,6 +2,8 @@
 /// Small value types of the visual world: screen rectangles, boxes, planes and rays.
 
 #include <algorithm>
+#include <cmath>
+#include <glm/mat4x4.hpp>
 
 #include "engine/core/Color.h"
 #include "engine/core/Math.h"
@@ -43,6 +45,18 @@ struct Bounds {
         extents = (hi - lo) * 0.5f;
     }
 };
+
+/// The box that holds `local` once transformed by `m`: the centre moves, the extents gather |M|
+/// along each axis. Written out by component, since this runs for every renderer of every frame.
+inline Bounds TransformBounds(const Bounds& local, const glm::mat4& m) {
+    const glm::vec4 &c0 = m[0], &c1 = m[1], &c2 = m[2], &c3 = m[3];
+    const Vector3 &c = local.center, &e = local.extents;
+    return {{c0.x * c.x + c1.x * c.y + c2.x * c.z + c3.x, c0.y * c.x + c1.y * c.y + c2.y * c.z + c3.y,
+             c0.z * c.x + c1.z * c.y + c2.z * c.z + c3.z},
+            {std::abs(c0.x) * e.x + std::abs(c1.x) * e.y + std::abs(c2.x) * e.z,
+             std::abs(c0.y) * e.x + std::abs(c1.y) * e.y + std::abs(c2.y) * e.z,
+             std::abs(c0.z) * e.x + std::abs(c1.z) * e.y + std::abs(c2.z) * e.z}};
+}
 
 /// The points p with dot(normal, p) + distance = 0; `normal` is unit length. The positive side is
 /// where dot(normal, p) + distance > 0 (for view-volume planes: inside).

@@ -26,6 +26,11 @@ const Color* ColorProperties::FindColor(std::string_view name) const {
 
 Material::Material(std::string name, Color baseColor) : m_name(std::move(name)) { SetColor(kBaseColor, baseColor); }
 
+void Material::SetColor(std::string_view name, const Color& color) {
+    m_properties.SetColor(name, color);
+    if (name == kBaseColor) m_baseColor = color;
+}
+
 Color Material::GetColor(std::string_view name) const {
     const Color* c = m_properties.FindColor(name);
     return c ? *c : Color::White();
@@ -45,20 +50,11 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
 }
 
 Color Renderer::BaseColor() const {
-    if (const Color* c = m_block.FindColor(Material::kBaseColor)) return *c;
-    return m_material->GetColor(Material::kBaseColor);
+    if (const Color* c = m_block.IsEmpty() ? nullptr : m_block.FindColor(Material::kBaseColor)) return *c;
+    return m_material->BaseColor();
 }
 
-Bounds Renderer::WorldBounds() const {
-    const Bounds local = LocalBounds();
-    const glm::mat4 m = GetTransform().LocalToWorld();
-    // The box of a transformed box: centre moves, extents gather |M| along each axis.
-    const Vector3 center = Vector3(m * glm::vec4(local.center, 1.0f));
-    Vector3 extents(0.0f);
-    for (int axis = 0; axis < 3; ++axis)
-        for (int k = 0; k < 3; ++k) extents[axis] += std::abs(m[k][axis]) * local.extents[k];
-    return {center, extents};
-}
+Bounds Renderer::WorldBounds() const { return TransformBounds(LocalBounds(), GetTransform().LocalToWorld()); }
 
 void Renderer::OnEnable() { GetWorld().Module<Visuals>().Add(*this); }
 void Renderer::OnDisable() {

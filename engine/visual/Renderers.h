@@ -1,8 +1,9 @@
 #pragma once
-/// What is drawn: renderers with a material colour, primitive meshes, and lights.
+/// What is drawn: renderers with a material, primitive meshes, and lights.
 ///
 /// A renderer's colour is its material's "_BaseColor" unless its property block overrides it; the
-/// shared material is never changed through a renderer (several renderers may share one).
+/// shared material is never changed through a renderer (several renderers may share one). Colours
+/// are authored in sRGB; the renderer lights in linear space.
 
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/content/DataAsset.h"
 #include "engine/core/Component.h"
 #include "engine/visual/Geometry.h"
 
@@ -30,20 +32,38 @@ private:
     std::vector<std::pair<std::string, Color>> m_colors;
 };
 
-/// A material asset: shading properties shared by every renderer that uses it.
-class Material {
+/// A material asset (`content/materials/*.json`): shading properties shared by every renderer that
+/// uses it. Besides its colours it carries the world-space grid drawn over its surfaces, main lines
+/// every `GridScale` metres and finer ones at a quarter of that, so that speed, heights and
+/// distances read at a glance.
+class Material final : public DataAsset {
 public:
     static constexpr std::string_view kBaseColor = "_BaseColor";
 
     explicit Material(std::string name = "Default", Color baseColor = Color::White());
     const std::string& Name() const { return m_name; }
-    void SetColor(std::string_view name, const Color& color) { m_properties.SetColor(name, color); }
+    void SetColor(std::string_view name, const Color& color);
     /// White when `name` was never set.
     Color GetColor(std::string_view name) const;
+    /// "_BaseColor", without a lookup by name (the renderer asks for it every frame).
+    const Color& BaseColor() const { return m_baseColor; }
+
+    /// How strongly the grid lines show, [0, 1] (0: no grid).
+    float GridStrength = 0.35f;
+    /// The colour the lines blend towards (sRGB).
+    Color GridColor{0.08f, 0.08f, 0.09f, 1.0f};
+    /// Metres between the main lines, > 0.
+    float GridScale = 1.0f;
+
+    /// Its authored fields (content): "_BaseColor", `GridStrength`, `GridColor`, `GridScale`.
+    void Reflect(FieldVisitor& v);
+    /// A grid strength outside [0, 1] or a scale that is not positive is refused.
+    void OnValidate() override;
 
 private:
     std::string m_name;
     ColorProperties m_properties;
+    Color m_baseColor = Color::White();
 };
 
 /// Per-renderer overrides of material properties.
@@ -75,8 +95,14 @@ public:
     /// The colour it is drawn with: the block's "_BaseColor", else the material's.
     Color BaseColor() const;
 
+    /// Whether it darkens what lies behind it from the directional light (on by default; the
+    /// first-person view model never casts).
+    bool castShadows = true;
+
     /// Its box in its own space; `WorldBounds` encloses that box as transformed.
     virtual Bounds LocalBounds() const = 0;
+    /// Itself when it draws a primitive mesh (cheaper than a cast, once per renderer per frame).
+    virtual const class MeshRenderer* AsMeshRenderer() const { return nullptr; }
     Bounds WorldBounds() const;
 
     void OnEnable() override;
@@ -101,14 +127,18 @@ public:
     std::string TypeName() const override { return "MeshRenderer"; }
     PrimitiveType Mesh = PrimitiveType::Cube;
     Bounds LocalBounds() const override;
-    /// Its authored fields (content): the mesh by name ("Cube") and "_BaseColor", which gives the
-    /// renderer a material of its own.
+    const MeshRenderer* AsMeshRenderer() const override { return this; }
+    /// Its authored fields (content): the mesh by name ("Cube"), `material` (an asset path),
+    /// "_BaseColor", which gives the renderer a material of its own (a copy of the named one with
+    /// that colour), and `castShadows`.
     void Reflect(FieldVisitor& v);
 };
 
-enum class LightType : int { Directional = 0 };
+enum class LightType : int { Directional = 0, Point = 1 };
 
-/// A light; a directional light shines along its transform's forward.
+/// A light. A directional light shines along its transform's forward (the first one enabled lights
+/// the scene and casts its shadows); a point light shines from its position, fading linearly to
+/// nothing at `Range` (up to 8 are drawn, the nearest to the camera).
 class Light final : public Cloneable<Light> {
 public:
     std::string TypeName() const override { return "Light"; }
@@ -116,9 +146,12 @@ public:
     Color LightColor = Color::White();
     /// [0, 8], 1 is full strength.
     float Intensity = 1.0f;
+    /// Metres a point light reaches, > 0.
+    float Range = 10.0f;
 
-    /// Its authored fields (content).
+    /// Its authored fields (content): `Type` (0 directional, 1 point), `Color`, `Intensity`, `Range`.
     void Reflect(FieldVisitor& v);
+    void OnValidate() override;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -6,6 +6,7 @@
 #include "engine/visual/Camera.h"
 #include "engine/visual/CameraRig.h"
 #include "engine/visual/ParticleSystem.h"
+#include "engine/visual/RenderSettings.h"
 #include "engine/visual/Renderers.h"
 
 namespace Engine {
@@ -30,6 +31,7 @@ void Visuals::Remove(CameraRig& r) { std::erase(m_rigs, &r); }
 void Visuals::Remove(Renderer& r) { std::erase(m_renderers, &r); }
 void Visuals::Remove(Light& l) { std::erase(m_lights, &l); }
 void Visuals::Remove(ParticleSystem& p) { std::erase(m_particles, &p); }
+void Visuals::Remove(RenderSettings& s) { std::erase(m_renderSettings, &s); }
 
 CameraRig* Visuals::LiveRig() const {
     CameraRig* live = nullptr;

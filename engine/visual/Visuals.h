@@ -15,6 +15,7 @@ class CameraRig;
 class Renderer;
 class Light;
 class ParticleSystem;
+class RenderSettings;
 
 class Visuals final : public WorldModule, FrameHook {
 public:
@@ -29,6 +30,10 @@ public:
 
     /// The enabled rig with the highest priority (the latest enabled among equals), or null.
     CameraRig* LiveRig() const;
+    /// The latest enabled render settings (a scene's), or null: then the defaults hold.
+    const RenderSettings* ActiveRenderSettings() const {
+        return m_renderSettings.empty() ? nullptr : m_renderSettings.back();
+    }
 
     // Called by the components as they are enabled and disabled.
     void Add(Camera& c) { m_cameras.push_back(&c); }
@@ -41,6 +46,8 @@ public:
     void Remove(Light& l);
     void Add(ParticleSystem& p) { m_particles.push_back(&p); }
     void Remove(ParticleSystem& p);
+    void Add(RenderSettings& s) { m_renderSettings.push_back(&s); }
+    void Remove(RenderSettings& s);
 
     void RunFrameSlot(FrameSlot slot) override;
 
@@ -51,6 +58,7 @@ private:
     std::vector<Renderer*> m_renderers;
     std::vector<Light*> m_lights;
     std::vector<ParticleSystem*> m_particles;
+    std::vector<RenderSettings*> m_renderSettings;
 };
 
 }  // namespace Engine

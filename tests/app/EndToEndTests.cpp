@@ -193,11 +193,11 @@ TEST(Velkor, AScreenshotOfTheFirstSceneShowsItsColours) {
                   {"blue box", 0.15f, 0.3f, 0.9f},
                   {"yellow crate", 0.95f, 0.8f, 0.1f}};
     for (const Named& c : colors) EXPECT_TRUE(HasColor(pixels, w * h, c.r, c.g, c.b)) << c.name;
-    // The sky is the camera's background colour, at the top of the picture.
+    // The sky at the top of the picture: blue, and deeper than near the horizon below it.
     const unsigned char* top = pixels + 4 * (5 * w + w / 2);
-    EXPECT_NEAR(top[0], 0.19 * 255, 3);
-    EXPECT_NEAR(top[1], 0.30 * 255, 3);
-    EXPECT_NEAR(top[2], 0.47 * 255, 3);
+    const unsigned char* lower = pixels + 4 * (h / 4 * w + w / 2);
+    EXPECT_GT(top[2], top[0] + 40) << "the sky's top is not blue";
+    EXPECT_LT(top[0] + top[1], lower[0] + lower[1]) << "the sky does not lighten towards the horizon";
     stbi_image_free(pixels);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/visual/Camera.h"
+#include "engine/visual/RenderSettings.h"
 #include "engine/visual/Renderers.h"
 
 using namespace Engine;
@@ -96,12 +97,62 @@ TEST_F(ContentTypesTest, ValuesTheComponentsRefuseFailTheLoadAtTheirPlace) {
         {R"({"$type": "MeshRenderer", "Mesh": "Teapot"})", "components/0/Mesh: expected a mesh name"},
         {R"({"$type": "NavMeshAgent", "Speed": -1})", "OnValidate of NavMeshAgent failed"},
         {R"({"$type": "NavMeshBake", "Settings": {"AgentSlope": 95}})", "OnValidate of NavMeshBake failed"},
+        {R"({"$type": "RenderSettings", "ShadowCascades": 5})", "ShadowCascades is 5; expected 1 to 4"},
+        {R"({"$type": "RenderSettings", "ShadowCascades": 0})", "ShadowCascades is 0; expected 1 to 4"},
+        {R"({"$type": "RenderSettings", "FogStart": -1})", "FogStart is -1; expected 0 metres or more"},
+        {R"({"$type": "RenderSettings", "ShadowDistance": -0.5})", "ShadowDistance is -0.5"},
+        {R"({"$type": "RenderSettings", "FogStart": 80, "FogEnd": 20})",
+         "FogEnd is 20; expected no less than FogStart"},
+        {R"({"$type": "RenderSettings", "MsaaSamples": 3})", "MsaaSamples is 3"},
+        {R"({"$type": "Light", "Type": 2})", "Type is 2; expected 0 (directional) or 1 (point)"},
+        {R"({"$type": "Light", "Type": 1, "Range": 0})", "Range is 0"},
+        {R"({"$type": "MeshRenderer", "material": "materials/None.json"})", "materials/None.json"},
     };
     for (const Case& c : cases) {
         const std::string errors = Load(c.components);
         EXPECT_NE(errors.find(c.error), std::string::npos) << c.components << "\n" << errors;
         EXPECT_NE(errors.find("levels/a.json"), std::string::npos) << errors;
     }
+}
+
+TEST_F(ContentTypesTest, RenderersShareAMaterialAssetAndAColourOfTheirOwnKeepsItsGrid) {
+    Write("materials/Stone.json", R"({"$type": "Material", "_BaseColor": [0.5, 0.5, 0.5], "GridStrength": 0.7,
+                                      "GridColor": [0.1, 0.2, 0.3], "GridScale": 2})");
+    Write("levels/a.json", R"({"$type": "Scene", "objects": [
+        {"name": "A", "components": [{"$type": "MeshRenderer", "material": "materials/Stone.json"}]},
+        {"name": "B", "components": [{"$type": "MeshRenderer", "material": "materials/Stone.json",
+                                      "_BaseColor": [1, 0, 0], "castShadows": false}]}]})");
+    ASSERT_TRUE(world.Module<SceneManager>().LoadSceneNow(0)->IsDone());
+    auto renderer = [&](const char* name) {
+        for (GameObject* go : world.Objects())
+            if (go && go->Name() == name) return go->GetComponent<MeshRenderer>();
+        return static_cast<MeshRenderer*>(nullptr);
+    };
+    auto* stone = world.Module<ContentLibrary>().LoadAsset<Material>("materials/Stone.json");
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(renderer("A")->SharedMaterial().get(), stone);
+    EXPECT_TRUE(renderer("A")->castShadows);
+    const Material& own = *renderer("B")->SharedMaterial();
+    EXPECT_NE(&own, stone);
+    EXPECT_EQ(renderer("B")->BaseColor(), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(own.GridStrength, 0.7f);
+    EXPECT_EQ(own.GridScale, 2.0f);
+    EXPECT_EQ(own.GridColor, (Color{0.1f, 0.2f, 0.3f, 1}));
+    EXPECT_FALSE(renderer("B")->castShadows);
+    EXPECT_EQ(stone->GetColor(Material::kBaseColor), (Color{0.5f, 0.5f, 0.5f, 1})) << "the asset was changed";
+
+    // Written back, both still name the asset; B keeps its colour over it.
+    const std::string written = world.Module<ContentLibrary>().WriteScene(world.ActiveScene());
+    Write("levels/a.json", written);
+    ASSERT_TRUE(world.Module<SceneManager>().LoadSceneNow(0)->IsDone());
+    EXPECT_EQ(renderer("A")->SharedMaterial().get(), stone);
+    EXPECT_EQ(renderer("B")->BaseColor(), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(renderer("B")->SharedMaterial()->GridScale, 2.0f);
+
+    Write("materials/Flat.json", R"({"$type": "Material", "GridScale": 0})");
+    const std::string errors = Load(R"({"$type": "MeshRenderer", "material": "materials/Flat.json"})");
+    EXPECT_NE(errors.find("materials/Flat.json"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("GridScale is 0"), std::string::npos) << errors;
 }
 
 TEST_F(ContentTypesTest, ANavMeshBakeBakesTheSceneItIsIn) {
