@@ -24,7 +24,7 @@
 #include "game/progression/StatsBuff.h"
 #include "game/ui/SceneChanger.h"
 #include "game/vitals/Health.h"
-#include "tests/game/GameProject.h"
+#include "tests/game/ProjectFixture.h"
 
 namespace {
 
@@ -105,19 +105,10 @@ void BM_FrameOfARunningSceneChange(benchmark::State& state) {
     const fs::path storePath = fs::temp_directory_path() / ("velkor_bench_change_" + std::to_string(getpid()) + ".sqlite");
     fs::remove(storePath);
     {
-        auto opened = Engine::PreferenceStore::Open(storePath.string());
-        if (!opened) {
-            state.SkipWithError(opened.Error().c_str());
-            return;
-        }
-        Engine::PreferenceStore store = std::move(opened).Value();
-        Engine::RecordingAdMediation ads;
         Engine::LogCapture quiet;
-        Engine::World world;
-        GameTests::Services services{store, ads};
-        world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
+        Velkor::Testing::Project project(Velkor::Testing::Open(storePath.string()));
+        Engine::World& world = project.world;
         world.Module<Engine::SceneWiring>();
-        GameTests::InstallGame(world, services);
         Engine::SceneManager& scenes = world.Module<Engine::SceneManager>();
         scenes.LoadSceneNow("levels/example.json");
         world.Step(kFrame);

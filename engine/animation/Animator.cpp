@@ -294,7 +294,7 @@ bool Animator::Fire(const Playing& playing, const AnimationEvent& event) {
         trace.Write("anim.event", {{"object", GetGameObject().Name()},
                                    {"state", m_controller->states[playing.state].name},
                                    {"function", event.function},
-                                   {"time", event.time}});
+                                   {"clipTime", event.time}});
     const auto& components = GetGameObject().Components();
     for (std::size_t i = 0; i < components.size(); ++i) {
         Component& component = *components[i];

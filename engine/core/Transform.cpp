@@ -9,8 +9,20 @@
 
 namespace Engine {
 
+void Transform::UpdateWorldPose() const {
+    if (const Transform* parent = PoseParent()) {
+        m_worldPosition = parent->TransformPoint(m_localPosition);
+        m_worldRotation = glm::normalize(parent->Rotation() * m_localRotation);
+    } else {
+        m_worldPosition = m_localPosition;
+        m_worldRotation = m_localRotation;
+    }
+    m_worldPoseValid = true;
+}
+
 Vector3 Transform::Position() const {
-    return PoseParent() ? PoseParent()->TransformPoint(m_localPosition) : m_localPosition;
+    if (!m_worldPoseValid) UpdateWorldPose();
+    return m_worldPosition;
 }
 
 void Transform::SetPosition(const Vector3& p) {
@@ -19,7 +31,8 @@ void Transform::SetPosition(const Vector3& p) {
 }
 
 Quaternion Transform::Rotation() const {
-    return PoseParent() ? glm::normalize(PoseParent()->Rotation() * m_localRotation) : m_localRotation;
+    if (!m_worldPoseValid) UpdateWorldPose();
+    return m_worldRotation;
 }
 
 void Transform::SetRotation(const Quaternion& q) {
@@ -70,6 +83,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         std::erase(m_parent->m_children, this);
     }
     m_parent = parent;
+    InvalidateWorldPose();
     if (parent) {
         parent->m_children.push_back(this);
         if (m_watchedInSubtree != 0) parent->AddWatchedCount(m_watchedInSubtree);

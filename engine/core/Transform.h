@@ -119,8 +119,17 @@ private:
     Quaternion m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vector3 m_localScale{1.0f};
     void PoseChanged() {
+        InvalidateWorldPose();
         if (m_watchedInSubtree != 0) NotifyWatchers();
     }
+    // A valid world pose implies valid ones all the way up, so invalidation stops at the first
+    // transform already invalid.
+    void InvalidateWorldPose() {
+        if (!m_worldPoseValid) return;
+        m_worldPoseValid = false;
+        for (Transform* child : m_children) child->InvalidateWorldPose();
+    }
+    void UpdateWorldPose() const;
     void NotifyWatchers();
     void AddWatchedCount(std::uint32_t count);
     void SubtractWatchedCount(std::uint32_t count);
@@ -133,6 +142,11 @@ private:
     std::vector<Transform*> m_children;
     TransformWatcher* m_watchers = nullptr;
     std::uint32_t m_watchedInSubtree = 0;  // watchers on this transform and its descendants
+    // The world pose, computed on first read after a change of this transform or an ancestor, so
+    // that a moved hierarchy is composed once however often its bones are read.
+    mutable Vector3 m_worldPosition{0.0f};
+    mutable Quaternion m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool m_worldPoseValid = false;
 };
 
 }  // namespace Engine

@@ -122,6 +122,7 @@ GameObject& World::CloneTree(const GameObject& original, Scene* scene, CloneMap&
     to.m_localRotation = from.m_localRotation;
     to.m_localScale = from.m_localScale;
     to.m_ignoreParentPose = from.m_ignoreParentPose;
+    to.InvalidateWorldPose();
     map.Add(&original, &copy);
     map.Add(&from, &to);
     for (std::size_t i = 1; i < original.m_components.size(); ++i) {

@@ -213,7 +213,7 @@ Container* Contexts::SceneContainer(const Scene& scene) const {
 }
 
 GameObject& Contexts::Instantiate(const GameObject& original, Container& container, InstantiateOptions options) {
-    m_overrides.push_back({&container, options.inactive, std::move(options.install), false});
+    m_overrides.push_back({&container, options.inactive, std::move(options.install), std::move(options.name), false});
     struct Pop {
         std::vector<Override>& overrides;
         ~Pop() { overrides.pop_back(); }
@@ -264,6 +264,7 @@ void Contexts::OnPrepared(GameObject& root) {
     }
     Container& outer = given ? *given->container : OuterContainer(root);
     if (given && given->inactive) root.SetActive(false);
+    if (given && !given->name.empty()) root.SetName(given->name);
     Wiring wiring;
     Collect(wiring, root, outer);
     if (given && given->install) {
@@ -323,7 +324,7 @@ GameObject& InstantiateTemplate(Container& home, const GameObject& original) {
 }
 
 GameObject& InstantiatePooled(Container& home, const GameObject& original, const std::string& groupName,
-                              const std::function<void(Container&)>& install) {
+                              const std::function<void(Container&)>& install, std::string name) {
     World& world = WorldOf(home, "a pooled object from a template");
     Scene* scene = home.HomeScene() ? home.HomeScene() : &world.ActiveScene();
     GameObject* group = nullptr;
@@ -340,6 +341,7 @@ GameObject& InstantiatePooled(Container& home, const GameObject& original, const
     options.parent = group ? &group->GetTransform() : nullptr;
     options.inactive = true;
     options.install = install;
+    options.name = std::move(name);
     return world.Module<Contexts>().Instantiate(original, home, std::move(options));
 }
 

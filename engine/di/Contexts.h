@@ -112,6 +112,8 @@ struct InstantiateOptions {
     /// Run on the container of the copy root's object context after its own installers (a
     /// pool's per-object installer). The root must carry an `ObjectContext` then.
     std::function<void(Container&)> install;
+    /// The copy root's name, given before it is wired (empty: the original's).
+    std::string name;
 };
 
 /// The world module that owns the project container and runs the contexts:
@@ -158,6 +160,7 @@ private:
         Container* container;
         bool inactive;
         std::function<void(Container&)> install;
+        std::string name;
         bool used;
     };
 
@@ -182,22 +185,25 @@ private:
 
 namespace Internal {
 GameObject& InstantiatePooled(Container& home, const GameObject& original, const std::string& groupName,
-                              const std::function<void(Container&)>& install);
+                              const std::function<void(Container&)>& install, std::string name);
 }
 
 /// A pool creator (see `BindingBuilder::FromPool`): each object is a new copy of the template that
-/// `chooseTemplate` returns (asked once per object), inactive, under the root object `groupName`
-/// of the container's home scene (made when missing; empty: a root itself). When the copy's root
-/// has an object context, its container (a child of the pool's) is configured by its installers
-/// and then by `install`, and the pooled object is the `T` that container resolves; otherwise it
-/// is the `T` on the root.
+/// `chooseTemplate` returns (asked once per object), inactive, named "<template name> <n>" (n from
+/// 1 per pool), under the root object `groupName` of the container's home scene (made when
+/// missing; empty: a root itself). When the copy's root has an object context, its container (a
+/// child of the pool's) is configured by its installers and then by `install`, and the pooled
+/// object is the `T` that container resolves; otherwise it is the `T` on the root.
 template <class T>
 std::function<T&(Container&)> PooledObjectsFromTemplate(std::function<const GameObject&()> chooseTemplate,
                                                         std::string groupName,
                                                         std::function<void(Container&)> install = {}) {
-    return [chooseTemplate = std::move(chooseTemplate), groupName = std::move(groupName),
-            install = std::move(install)](Container& home) -> T& {
-        GameObject& root = Internal::InstantiatePooled(home, chooseTemplate(), groupName, install);
+    // Each pool runs its own copy of this creator, so the count is per pool.
+    return [chooseTemplate = std::move(chooseTemplate), groupName = std::move(groupName), install = std::move(install),
+            made = 0](Container& home) mutable -> T& {
+        const GameObject& original = chooseTemplate();
+        GameObject& root =
+            Internal::InstantiatePooled(home, original, groupName, install, original.Name() + " " + std::to_string(++made));
         if (const ObjectContext* context = root.GetComponent<ObjectContext>(); context && context->GetContainer())
             return context->GetContainer()->Resolve<T>();
         if (T* found = root.GetComponent<T>()) return *found;

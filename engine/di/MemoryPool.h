@@ -15,12 +15,16 @@
 ///     };
 ///     container.Bind<ZombieFactory>().FromPool<ZombiePool>(capacity, DI::PooledObjectsFromTemplate<Zombie>(...));
 ///
+/// `Spawn` passes over waiting objects that are not `IsReady` (still busy after their last life)
+/// and makes a new one when no ready object waits.
+///
 /// Hooks may spawn and despawn (also the object they are called for: an object despawned inside
 /// its `OnSpawned` is back in the pool when `Spawn` returns). A spawn from a pool that has a
 /// waiting object allocates nothing.
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -74,7 +78,7 @@ public:
         for (int i = 0; i < count; ++i) m_waiting.push_back(Make());
     }
 
-    /// A waiting object (a new one when none waits), activated, then `OnSpawned(item, args...)`.
+    /// A ready waiting object (a new one when none waits), activated, then `OnSpawned(item, args...)`.
     TValue& Spawn(TArgs... args) {
         std::size_t index = TakeWaiting();
         Item& item = m_items[index];
@@ -114,6 +118,8 @@ public:
     int NumInactive() const { return static_cast<int>(m_waiting.size()); }
 
 protected:
+    /// Whether a waiting object may be handed out now.
+    virtual bool IsReady(const TValue& /*value*/) const { return true; }
     /// After an object was made, before it first waits.
     virtual void OnCreated(TValue& /*value*/) {}
     /// By default calls `value.OnSpawned(args...)` when it has one.
@@ -163,13 +169,19 @@ private:
     }
 
     std::size_t TakeWaiting() {
-        while (!m_waiting.empty()) {
-            const std::size_t index = m_waiting.back();
-            m_waiting.pop_back();
-            if (Alive(m_items[index])) return index;
-            // Destroyed while it waited (its scene went, or someone destroyed it): forget it.
-            m_index.erase(m_items[index].value);
-            ++m_dead;
+        // From the most recently returned, as a stack; waiting order is kept for those passed over.
+        for (std::size_t i = m_waiting.size(); i-- > 0;) {
+            const std::size_t index = m_waiting[i];
+            if (!Alive(m_items[index])) {
+                // Destroyed while it waited (its scene went, or someone destroyed it): forget it.
+                m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
+                m_index.erase(m_items[index].value);
+                ++m_dead;
+                continue;
+            }
+            if (!IsReady(*m_items[index].value)) continue;
+            m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
+            return index;
         }
         return Make();
     }

@@ -45,6 +45,8 @@ NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
       m_acceleration(other.m_acceleration),
       m_angularSpeed(other.m_angularSpeed),
       m_stoppingDistance(other.m_stoppingDistance),
+      m_radius(other.m_radius),
+      m_separation(other.m_separation),
       m_isStopped(other.m_isStopped) {}
 
 void NavMeshAgent::SetSpeed(float metresPerSecond) {
@@ -65,6 +67,11 @@ void NavMeshAgent::SetAngularSpeed(float degreesPerSecond) {
 void NavMeshAgent::SetStoppingDistance(float metres) {
     CheckRate("stopping distance", metres);
     m_stoppingDistance = metres;
+}
+
+void NavMeshAgent::SetRadius(float metres) {
+    CheckRate("radius", metres);
+    m_radius = metres;
 }
 
 // ---- Lifecycle ----------------------------------------------------------------------------------
@@ -267,6 +274,35 @@ void NavMeshAgent::Step(float deltaTime) {
     m_polygon = m_corridor[0];
     m_velocity = (m_position - start) / deltaTime;
     Turn(corners[next] - start, deltaTime);
+    WriteObjectPosition();
+}
+
+void NavMeshAgent::Push(const Vector3& push, float deltaTime) {
+    if (m_polygon == 0) return;
+    const NavMesh::Impl& impl = m_navigation->GetNavMesh()->GetImpl();
+    const Vector3 start = m_position;
+    const Vector3 goal(start.x + push.x, start.y, start.z + push.z);
+    const dtPolyRef from = m_corridorCount > 0 ? m_corridor[0] : m_polygon;
+    float result[3];
+    dtPolyRef visited[kMaxVisited];
+    int visitedCount = 0;
+    if (dtStatusFailed(impl.query->moveAlongSurface(from, Ptr(start), Ptr(goal), &impl.filter, result, visited,
+                                                    &visitedCount, kMaxVisited)) ||
+        visitedCount == 0)
+        return;
+    if (m_corridorCount > 0) {
+        m_corridorCount = dtMergeCorridorStartMoved(m_corridor, m_corridorCount, kMaxCorridor, visited, visitedCount);
+        m_polygon = m_corridor[0];
+    } else {
+        m_polygon = visited[visitedCount - 1];
+    }
+    float height = result[1];
+    impl.query->getPolyHeight(m_polygon, result, &height);
+    m_position = Vector3(result[0], height, result[2]);
+    m_velocity += (m_position - start) / deltaTime;
+    // Held back by a neighbour it loses its speed, as in a collision, so a crowd pressing in
+    // settles instead of overlapping by a full step every frame.
+    m_currentSpeed = std::min(m_currentSpeed, glm::length(m_velocity));
     WriteObjectPosition();
 }
 

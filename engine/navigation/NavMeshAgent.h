@@ -7,7 +7,8 @@
 /// it is not moving, so other code may turn a standing agent. Setting the object's position from
 /// outside acts as `Warp` to that position at the agent's next step.
 ///
-/// Agents never leave the mesh and do not push or avoid each other.
+/// Agents never leave the mesh. Agents with `Separation` push each other apart after all have
+/// stepped (see docs/navigation.md); others pass through each other.
 
 #include <cstdint>
 
@@ -39,6 +40,12 @@ public:
     /// It stops this far short of the end of its path, metres, [0, ∞).
     float StoppingDistance() const { return m_stoppingDistance; }
     void SetStoppingDistance(float metres);
+    /// How wide it stands, for keeping apart, metres, [0, ∞).
+    float Radius() const { return m_radius; }
+    void SetRadius(float metres);
+    /// Whether it keeps at least the sum of the two radii from other agents that do.
+    bool Separation() const { return m_separation; }
+    void SetSeparation(bool on) { m_separation = on; }
 
     /// The path from where the agent stands to `target` (see NavMeshPathStatus); the agent's own
     /// path is not changed. False, with an invalid path, when the agent is not on a mesh.
@@ -55,6 +62,8 @@ public:
     /// that of the path handed over, kept after the agent has arrived.
     NavMeshPath Path() const;
     bool HasPath() const { return m_corridorCount > 0; }
+    /// The status of the path it follows (as `Path().Status()`, without building its corners).
+    NavMeshPathStatus PathStatus() const { return HasPath() ? m_status : NavMeshPathStatus::Invalid; }
     /// Metres along the rest of the path; 0 without a path.
     float RemainingDistance() const;
     /// Where the path ends (its last corner); the agent's position without a path.
@@ -74,7 +83,8 @@ public:
     /// Whether the agent stands on the current mesh.
     bool IsOnNavMesh() const { return m_polygon != 0; }
 
-    /// Its authored fields (content): speed, acceleration, angular speed, stopping distance.
+    /// Its authored fields (content): speed, acceleration, angular speed, stopping distance,
+    /// radius, separation.
     void Reflect(FieldVisitor& v);
     void OnValidate() override;
     void OnEnable() override;
@@ -92,11 +102,15 @@ private:
     bool PlaceAt(const Vector3& position);
     void WriteObjectPosition();
     void Turn(const Vector3& towards, float deltaTime);
+    /// Moves it by `push` (across) along the surface after the step; keeps the path.
+    void Push(const Vector3& push, float deltaTime);
 
     float m_speed = 3.5f;
     float m_acceleration = 8.0f;
     float m_angularSpeed = 120.0f;
     float m_stoppingDistance = 0.0f;
+    float m_radius = 0.5f;
+    bool m_separation = false;
     bool m_isStopped = false;
 
     // Live state while enabled.

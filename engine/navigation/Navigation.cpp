@@ -1,13 +1,32 @@
 #include "engine/navigation/Navigation.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavigationStatic.h"
 
 namespace Engine {
+namespace {
+
+std::uint64_t CellKey(int x, int z) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
+}
+
+// Closer than this across, two agents count as standing on one point.
+constexpr float kSamePoint = 1e-4f;
+// Pairs this much farther apart than their radii may still meet while the pushes are relaxed.
+constexpr float kPairMargin = 0.1f;
+constexpr int kRelaxPasses = 4;
+
+}  // namespace
 
 Navigation::Navigation(World& world) : m_world(world) {
     m_agents.reserve(512);
+    m_grid.reserve(512);
+    m_pairs.reserve(2048);
+    m_planned.reserve(512);
     m_world.AddFrameHook(FrameSlot::Tick, *this);
 }
 
@@ -40,6 +59,94 @@ void Navigation::RunFrameSlot(FrameSlot /*slot*/) {
     const float dt = m_world.GetTime().DeltaTime();
     if (!(dt > 0.0f) || !m_mesh) return;
     for (NavMeshAgent* agent : m_agents) agent->Step(dt);
+    Separate(dt);
+}
+
+void Navigation::Separate(float deltaTime) {
+    m_grid.clear();
+    float widest = 0.0f;
+    for (int i = 0, n = AgentCount(); i < n; ++i) {
+        const NavMeshAgent& agent = *m_agents[static_cast<std::size_t>(i)];
+        if (!agent.m_separation || agent.m_polygon == 0) continue;
+        widest = std::max(widest, agent.m_radius);
+        m_grid.push_back({0, 0, 0, i});
+    }
+    if (m_grid.size() < 2 || widest <= 0.0f) return;
+
+    // Cells as wide as the widest pair reach (with room for the pushes of this frame): partners
+    // are always in the 3 x 3 cells around.
+    const float cellSize = 2.0f * widest + kPairMargin;
+    for (GridEntry& e : m_grid) {
+        const Vector3& p = m_agents[static_cast<std::size_t>(e.agent)]->m_position;
+        e.x = static_cast<int>(std::floor(p.x / cellSize));
+        e.z = static_cast<int>(std::floor(p.z / cellSize));
+        e.cell = CellKey(e.x, e.z);
+    }
+    std::sort(m_grid.begin(), m_grid.end(), [](const GridEntry& a, const GridEntry& b) {
+        return a.cell != b.cell ? a.cell < b.cell : a.agent < b.agent;
+    });
+
+    const float height = m_mesh->Settings().AgentHeight;
+    m_pairs.clear();
+    const auto byCell = [](const GridEntry& e, std::uint64_t cell) { return e.cell < cell; };
+    for (const GridEntry& a : m_grid) {
+        const NavMeshAgent& first = *m_agents[static_cast<std::size_t>(a.agent)];
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dz = -1; dz <= 1; ++dz) {
+                const std::uint64_t cell = CellKey(a.x + dx, a.z + dz);
+                for (auto it = std::lower_bound(m_grid.begin(), m_grid.end(), cell, byCell);
+                     it != m_grid.end() && it->cell == cell; ++it) {
+                    if (it->agent <= a.agent) continue;  // each pair once, from its earlier agent
+                    const NavMeshAgent& second = *m_agents[static_cast<std::size_t>(it->agent)];
+                    if (first.m_isStopped && second.m_isStopped) continue;
+                    const Vector3 d = first.m_position - second.m_position;
+                    const float reach = first.m_radius + second.m_radius + kPairMargin;
+                    if (d.x * d.x + d.z * d.z >= reach * reach || std::abs(d.y) > height) continue;
+                    m_pairs.push_back({a.agent, it->agent});
+                }
+            }
+        }
+    }
+    if (m_pairs.empty()) return;
+    std::sort(m_pairs.begin(), m_pairs.end(), [](const Pair& a, const Pair& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+
+    // Relax the pairs a few times on planned positions, so that a push passed along a packed crowd
+    // is not undone by the next pair; the agents then move once, along the surface.
+    m_planned.resize(m_agents.size());
+    for (const GridEntry& e : m_grid)
+        m_planned[static_cast<std::size_t>(e.agent)] = m_agents[static_cast<std::size_t>(e.agent)]->m_position;
+    for (int pass = 0; pass < kRelaxPasses; ++pass) {
+        for (const Pair& pair : m_pairs) {
+            const NavMeshAgent& first = *m_agents[static_cast<std::size_t>(pair.first)];
+            const NavMeshAgent& second = *m_agents[static_cast<std::size_t>(pair.second)];
+            Vector3& a = m_planned[static_cast<std::size_t>(pair.first)];
+            Vector3& b = m_planned[static_cast<std::size_t>(pair.second)];
+            const float dx = a.x - b.x, dz = a.z - b.z;
+            const float reach = first.m_radius + second.m_radius;
+            const float across2 = dx * dx + dz * dz;
+            if (across2 >= reach * reach) continue;
+            const float across = std::sqrt(across2);
+            // From one point the earlier agent goes +X, so the outcome never hangs on rounding.
+            const Vector3 away = across > kSamePoint ? Vector3(dx / across, 0.0f, dz / across) : Vector3(1, 0, 0);
+            const float overlap = reach - across;
+            const float firstShare = first.m_isStopped ? 0.0f : (second.m_isStopped ? 1.0f : 0.5f);
+            a += away * (overlap * firstShare);
+            b -= away * (overlap * (1.0f - firstShare));
+        }
+    }
+
+    for (const GridEntry& e : m_grid) {
+        NavMeshAgent& agent = *m_agents[static_cast<std::size_t>(e.agent)];
+        Vector3 push = m_planned[static_cast<std::size_t>(e.agent)] - agent.m_position;
+        push.y = 0.0f;
+        const float length = glm::length(push);
+        if (length <= 0.0f) continue;
+        const float most = agent.m_speed * deltaTime;
+        if (length > most) push *= most / length;
+        agent.Push(push, deltaTime);
+    }
 }
 
 void Navigation::GetDebugData(NavigationDebugData& out) const {

@@ -7,6 +7,7 @@
 /// walked in that same frame. Agents move by the scaled frame time; at a time scale of 0 they
 /// stand still.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -47,10 +48,27 @@ private:
     void Add(NavMeshAgent& agent);
     void Remove(NavMeshAgent& agent);
     void RunFrameSlot(FrameSlot slot) override;
+    /// Pushes overlapping agents with separation apart (after all have stepped).
+    void Separate(float deltaTime);
+
+    /// A separating agent in its grid cell; sorted by cell, then by the agent's place in the list.
+    struct GridEntry {
+        std::uint64_t cell;
+        int x, z;
+        int agent;
+    };
 
     World& m_world;
     std::unique_ptr<NavMesh> m_mesh;
     std::vector<NavMeshAgent*> m_agents;
+    struct Pair {
+        int first, second;  // places in the list of agents, first < second
+    };
+
+    // Kept across frames so that a steady frame allocates nothing.
+    std::vector<GridEntry> m_grid;
+    std::vector<Pair> m_pairs;
+    std::vector<Vector3> m_planned;
 };
 
 /// Adds the shape of every NavigationStatic on an active scene object to `input`.

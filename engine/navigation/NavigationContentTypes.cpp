@@ -23,6 +23,8 @@ void NavMeshAgent::Reflect(FieldVisitor& v) {
     v.Field("Acceleration", m_acceleration);
     v.Field("AngularSpeed", m_angularSpeed);
     v.Field("StoppingDistance", m_stoppingDistance);
+    v.Field("Radius", m_radius);
+    v.Field("Separation", m_separation);
 }
 
 void NavMeshAgent::OnValidate() {
@@ -30,6 +32,7 @@ void NavMeshAgent::OnValidate() {
     SetAcceleration(m_acceleration);
     SetAngularSpeed(m_angularSpeed);
     SetStoppingDistance(m_stoppingDistance);
+    SetRadius(m_radius);
 }
 
 void NavMeshBuildSettings::Reflect(FieldVisitor& v) {

@@ -19,6 +19,7 @@ namespace Engine {
 namespace Internal {
 struct JointState;
 }
+class FieldVisitor;
 
 class CharacterJoint final : public Cloneable<CharacterJoint> {
 public:
@@ -55,6 +56,7 @@ public:
     Internal::JointState* State() const { return m_state.get(); }
 
 private:
+    friend void DescribeCharacterJoint(CharacterJoint& joint, FieldVisitor& v);
     void SettingsChanged();
 
     Ref<Rigidbody> m_connectedBody;
@@ -67,5 +69,9 @@ private:
     bool m_enableCollision = false;
     std::unique_ptr<Internal::JointState> m_state;
 };
+
+/// Its fields as content (ConnectedBody, Anchor, Axis, SwingAxis, the three limits,
+/// EnableCollision), through the checked setters.
+void DescribeCharacterJoint(CharacterJoint& joint, FieldVisitor& v);
 
 }  // namespace Engine

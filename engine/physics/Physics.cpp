@@ -90,9 +90,13 @@ PhysicsWorld::PhysicsWorld(World& world) : m_world(world) {
     m_dynamics.setForceUpdateAllAabbs(false);
     m_dynamics.setGravity(btVector3(0.0f, -9.81f, 0.0f));
     m_dirty.reserve(256);
-    m_pairs.reserve(64);
-    m_scratch.reserve(64);
-    m_messages.reserve(64);
+    m_bodies.reserve(2048);
+    m_writeOrder.reserve(2048);
+    m_joints.reserve(2048);
+    // Room for a horde's body segments among triggers, so that a steady frame never grows them.
+    m_pairs.reserve(4096);
+    m_scratch.reserve(4096);
+    m_messages.reserve(1024);
 }
 
 PhysicsWorld::~PhysicsWorld() = default;

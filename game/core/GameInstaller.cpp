@@ -14,6 +14,7 @@
 #include "engine/trace/Trace.h"
 #include "game/core/GameSettingsInstaller.h"
 #include "game/progression/PlayerBuffing.h"
+#include "game/entities/ZombieSpawner.h"
 #include "game/progression/PlayerLeveling.h"
 #include "game/ui/SceneChanger.h"
 #include "game/ui/SceneLoadProgressView.h"
@@ -122,6 +123,10 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
         _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
         _commandConnections.push_back(_commands->Add("AddBuff", [this] { AddBuff(); }));
         AddSceneCommands();
+        _commandConnections.push_back(
+            _commands->Add("SpawnZombies", [this] { EntitySystem::SpawnZombiesEverywhere(GetWorld()); }));
+        _commandConnections.push_back(
+            _commands->Add("KillZombies", [this] { EntitySystem::KillZombiesEverywhere(GetWorld()); }));
     }
 }
 

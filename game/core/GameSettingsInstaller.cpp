@@ -1,6 +1,8 @@
 #include "game/core/GameSettingsInstaller.h"
 
+#include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "engine/content/TypeRegistry.h"
 #include "engine/di/Container.h"
@@ -21,6 +23,14 @@ void GameSettingsInstaller::OnValidate() {
         throw std::invalid_argument("_levelingSettings/RequireXpProgression: must be at least 1");
     if (!(_vitalSettings.MinDamageFallDistance > 0.0f))
         throw std::invalid_argument("_vitalSettings/MinDamageFallDistance: must be positive");
+    const std::vector<float>& multipliers = _bodyDamageSettings._bodyDamageMultiply;
+    if (multipliers.size() < 4)
+        throw std::invalid_argument("_bodyDamageSettings/_bodyDamageMultiply: needs a multiplier for each of Head, Body, "
+                                    "Arm and Leg, has " + std::to_string(multipliers.size()));
+    for (std::size_t i = 0; i < multipliers.size(); ++i)
+        if (!std::isfinite(multipliers[i]) || multipliers[i] < 0.0f)
+            throw std::invalid_argument("_bodyDamageSettings/_bodyDamageMultiply/" + std::to_string(i) +
+                                        ": must be a finite number, 0 or more");
 }
 
 void GameSettingsInstaller::InstallBindings(Engine::DI::Container& container) {

@@ -1,7 +1,14 @@
 #include "game/core/LevelInstaller.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/core/Errors.h"
+#include "engine/core/World.h"
 #include "engine/di/Container.h"
+#include "engine/di/Contexts.h"
+#include "game/core/ZombieInstaller.h"
+#include "game/core/ZombiePool.h"
 #include "game/entities/Player.h"
 #include "game/ui/SceneLoadProgressView.h"
 
@@ -10,10 +17,44 @@ namespace {
 const auto kRegistered = Engine::RegisterType<LevelInstaller>();
 }  // namespace
 
+void LevelInstaller::OnValidate() {
+    if (_zombiePoolCapacity < 0)
+        throw std::invalid_argument("LevelInstaller: _zombiePoolCapacity must be 0 or more, not " +
+                                    std::to_string(_zombiePoolCapacity));
+}
+
 void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
     ENGINE_ASSERT(_loadProgressView, "the level installer was not given the loading screen");
     container.Bind<EntitySystem::Player>().FromHierarchy().AsShared();
+    container.Bind<EntitySystem::Zombie::Factory>().FromPool<ZombiePool>(
+        _zombiePoolCapacity,
+        Engine::DI::PooledObjectsFromTemplate<EntitySystem::Zombie>(
+            [this]() -> const Engine::GameObject& { return ZombieTemplate(); }, "Zombies",
+            [this](Engine::DI::Container& c) { ZombieInstall(c); }));
     _loadProgressView->Disable();
+}
+
+const Engine::GameObject& LevelInstaller::ZombieTemplate() {
+    if (_zombieTemplates.empty())
+        throw std::out_of_range("LevelInstaller on \"" + GetGameObject().Name() +
+                                "\": _zombieTemplates is empty, so no zombie can be made");
+    const int i = GetWorld().GetRandom().Range(0, static_cast<int>(_zombieTemplates.size()));
+    const Engine::GameObject* chosen = _zombieTemplates[static_cast<std::size_t>(i)].Get();
+    if (!chosen)
+        throw std::out_of_range("LevelInstaller on \"" + GetGameObject().Name() + "\": _zombieTemplates/" +
+                                std::to_string(i) + " is empty");
+    if (!chosen->GetComponent<EntitySystem::Zombie>())
+        throw Engine::InvalidOperation("LevelInstaller on \"" + GetGameObject().Name() + "\": _zombieTemplates/" +
+                                       std::to_string(i) + " (\"" + chosen->Name() + "\") has no Zombie on its root");
+    return *chosen;
+}
+
+void LevelInstaller::ZombieInstall(Engine::DI::Container& container) {
+    StatsSystem::Stats* stats = _zombieStats.Get();
+    if (!stats)
+        throw Engine::InvalidOperation("LevelInstaller on \"" + GetGameObject().Name() + "\" has no _zombieStats");
+    container.Bind<StatsSystem::Stats>().FromCopyOf(*stats);
+    ZombieInstaller::InstallBindings(container);
 }
 
 }  // namespace Velkor::Installers

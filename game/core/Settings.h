@@ -13,6 +13,7 @@
 #include "engine/core/AnimationCurve.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "game/combat/BodySegment.h"
 #include "game/stats/Stats.h"
 
 namespace Velkor::Installers {
@@ -215,9 +216,6 @@ struct ZombieSettings {
     }
 };
 
-/// The body segment a hit lands on; indexes the damage multipliers.
-enum class SegmentType : std::int32_t { Head = 0, Body = 1, Arm = 2, Leg = 3 };
-
 /// Damage multipliers by body segment.
 struct BodyDamageSettings {
     std::vector<float> _bodyDamageMultiply;
@@ -225,7 +223,7 @@ struct BodyDamageSettings {
     void Reflect(Engine::FieldVisitor& v) { v.Field("_bodyDamageMultiply", _bodyDamageMultiply); }
 
     /// The multiplier of `segment`; a segment without an entry is std::out_of_range.
-    float operator[](SegmentType segment) const {
+    float operator[](CombatSystem::BodySegment::SegmentType segment) const {
         const auto index = static_cast<std::size_t>(segment);
         if (static_cast<std::int32_t>(segment) < 0 || index >= _bodyDamageMultiply.size())
             throw std::out_of_range("BodyDamageSettings has no multiplier for segment " +

@@ -38,6 +38,7 @@ public:
     PooledPool* pool = nullptr;
     int initialized = 0;
     bool dieOnSpawn = false;
+    bool busy = false;  // not ready to be handed out again
 
     void Construct(Stats& s, Log& l) {
         stats = &s;
@@ -67,6 +68,7 @@ public:
     using MemoryPool::MemoryPool;
 
 protected:
+    bool IsReady(const Pooled& value) const override { return !value.busy; }
     void OnSpawned(Pooled& value, Listener* listener) override { value.OnSpawned(listener, this); }
 };
 
@@ -160,7 +162,7 @@ TEST_F(PoolTest, SpawnedRunsAfterActivationAndDespawnedBeforeDeactivation) {
     Listener listener{&log};
     log.clear();
     Pooled& zombie = factory.Create(&listener);
-    EXPECT_EQ(log, (Log{"OnEnable (active)", "OnSpawned (active)", "listener saw Zombie"}));
+    EXPECT_EQ(log, (Log{"OnEnable (active)", "OnSpawned (active)", "listener saw Zombie 1"}));
     log.clear();
     zombie.pool->Despawn(zombie);
     EXPECT_EQ(log, (Log{"OnDespawned (active)", "OnDisable (inactive)"}));
@@ -237,6 +239,27 @@ TEST_F(PoolTest, SpawnedObjectsGoBackToTheirPoolWhenTheSceneUnloads) {
     log.clear();
     world.UnloadScene(*scene);
     EXPECT_EQ(std::count(log.begin(), log.end(), "OnDespawned (active)"), 2) << "each spawned one, once";
+}
+
+TEST_F(PoolTest, SpawnPassesOverWaitingObjectsThatAreNotReadyAndNamesWhatItMakesPerPool) {
+    PooledFactory& factory = Level(2);
+    Pooled& a = factory.Create(nullptr);
+    Pooled& b = factory.Create(nullptr);
+    EXPECT_EQ(a.GetGameObject().Name(), "Zombie 2");  // the last made waits on top
+    EXPECT_EQ(b.GetGameObject().Name(), "Zombie 1");
+    a.pool->Despawn(a);
+    b.pool->Despawn(b);
+    b.busy = true;
+    EXPECT_EQ(&factory.Create(nullptr), &a) << "b waits on top but is not ready";
+    Pooled& c = factory.Create(nullptr);
+    EXPECT_EQ(c.GetGameObject().Name(), "Zombie 3") << "none ready waits: a new one";
+    EXPECT_EQ(templatesAsked, 3);
+    b.busy = false;
+    EXPECT_EQ(&factory.Create(nullptr), &b);
+
+    world.UnloadScene(*scene);
+    world.Step(0.01f);
+    EXPECT_EQ(Level(1).Create(nullptr).GetGameObject().Name(), "Zombie 1") << "a new pool counts from 1";
 }
 
 }  // namespace

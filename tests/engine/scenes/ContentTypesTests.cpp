@@ -11,6 +11,8 @@
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/visual/Camera.h"
 #include "engine/visual/RenderSettings.h"
 #include "engine/visual/Renderers.h"
@@ -107,6 +109,11 @@ TEST_F(ContentTypesTest, ValuesTheComponentsRefuseFailTheLoadAtTheirPlace) {
         {R"({"$type": "Light", "Type": 2})", "Type is 2; expected 0 (directional) or 1 (point)"},
         {R"({"$type": "Light", "Type": 1, "Range": 0})", "Range is 0"},
         {R"({"$type": "MeshRenderer", "material": "materials/None.json"})", "materials/None.json"},
+        {R"({"$type": "NavMeshAgent", "Radius": -0.1})", "OnValidate of NavMeshAgent failed"},
+        {R"({"$type": "Rigidbody", "Mass": 0})", "components/0/Mass: Rigidbody: mass must be above 0"},
+        {R"({"$type": "Rigidbody", "Drag": 2})", "drag must be in [0, 1]"},
+        {R"({"$type": "CharacterJoint", "Axis": [0, 0, 0]})", "components/0/Axis: CharacterJoint: axis"},
+        {R"({"$type": "CharacterJoint", "SwingLimit2": 200})", "swing limit 2 must be in [0, 180]"},
     };
     for (const Case& c : cases) {
         const std::string errors = Load(c.components);
@@ -153,6 +160,47 @@ TEST_F(ContentTypesTest, RenderersShareAMaterialAssetAndAColourOfTheirOwnKeepsIt
     const std::string errors = Load(R"({"$type": "MeshRenderer", "material": "materials/Flat.json"})");
     EXPECT_NE(errors.find("materials/Flat.json"), std::string::npos) << errors;
     EXPECT_NE(errors.find("GridScale is 0"), std::string::npos) << errors;
+}
+
+TEST_F(ContentTypesTest, ARagdollOfBodiesAndJointsLoadsWithAllItsSettingsAndWritesBackTheSame) {
+    Write("levels/a.json", R"({"$type": "Scene", "objects": [{"name": "Hips",
+        "components": [{"$type": "BoxCollider", "Size": [0.4, 0.3, 0.3]},
+                       {"$type": "Rigidbody", "Mass": 8, "IsKinematic": true, "Drag": 0.1, "AngularDrag": 0.2}],
+        "children": [{"name": "Chest", "transform": {"position": [0, 0.4, 0]},
+            "components": [{"$type": "BoxCollider", "Size": [0.4, 0.4, 0.3]},
+                           {"$type": "Rigidbody", "Mass": 6, "UseGravity": false},
+                           {"$type": "CharacterJoint", "ConnectedBody": {"$ref": "Hips", "$component": "Rigidbody"},
+                            "Anchor": [0, -0.2, 0], "Axis": [0, 1, 0], "SwingAxis": [1, 0, 0],
+                            "TwistLimit": 10, "SwingLimit1": 30, "SwingLimit2": 25, "EnableCollision": true}]}]}]})");
+    const auto check = [this] {
+        GameObject* hips = world.Find("Hips");
+        ASSERT_NE(hips, nullptr);
+        const auto* hipsBody = hips->GetComponent<Rigidbody>();
+        EXPECT_EQ(hipsBody->Mass(), 8.0f);
+        EXPECT_TRUE(hipsBody->IsKinematic());
+        EXPECT_TRUE(hipsBody->UseGravity());
+        EXPECT_EQ(hipsBody->Drag(), 0.1f);
+        EXPECT_EQ(hipsBody->AngularDrag(), 0.2f);
+        const GameObject& chest = hips->GetTransform().GetChild(0).GetGameObject();
+        EXPECT_FALSE(chest.GetComponent<Rigidbody>()->UseGravity());
+        const auto* joint = chest.GetComponent<CharacterJoint>();
+        ASSERT_NE(joint, nullptr);
+        EXPECT_EQ(joint->ConnectedBody().Get(), hipsBody);
+        EXPECT_EQ(joint->Anchor(), Vector3(0, -0.2f, 0));
+        EXPECT_EQ(joint->Axis(), Vector3(0, 1, 0));
+        EXPECT_EQ(joint->SwingAxis(), Vector3(1, 0, 0));
+        EXPECT_EQ(joint->TwistLimit(), 10.0f);
+        EXPECT_EQ(joint->SwingLimit1(), 30.0f);
+        EXPECT_EQ(joint->SwingLimit2(), 25.0f);
+        EXPECT_TRUE(joint->EnableCollision());
+    };
+    ASSERT_TRUE(world.Module<SceneManager>().LoadSceneNow(0)->IsDone());
+    check();
+    const std::string written = world.Module<ContentLibrary>().WriteScene(world.ActiveScene());
+    Write("levels/a.json", written);
+    ASSERT_TRUE(world.Module<SceneManager>().LoadSceneNow(0)->IsDone());
+    check();
+    EXPECT_EQ(world.Module<ContentLibrary>().WriteScene(world.ActiveScene()), written);
 }
 
 TEST_F(ContentTypesTest, ANavMeshBakeBakesTheSceneItIsIn) {

@@ -14,34 +14,17 @@
 #include "game/core/GameInstaller.h"
 #include "game/core/GameProject.h"
 #include "game/progression/PlayerLeveling.h"
-#include "tests/game/GameProject.h"
+#include "tests/game/ProjectFixture.h"
 
 using namespace Velkor;
+using Velkor::Testing::Open;
+using Velkor::Testing::Project;
 
 namespace {
 
 std::string StorePath() {
     return ::testing::TempDir() + "velkor_composition_" + std::to_string(getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite";
-}
-
-// The project of the shipped content in a world of its own, over a store the test owns.
-struct Project {
-    Engine::PreferenceStore store;
-    Engine::RecordingAdMediation ads;
-    Engine::World world;
-    GameTests::Services services{store, ads};
-
-    explicit Project(Engine::PreferenceStore opened) : store(std::move(opened)) {
-        world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
-        GameTests::InstallGame(world, services);
-    }
-};
-
-Engine::PreferenceStore Open(const std::string& path) {
-    auto opened = Engine::PreferenceStore::Open(path);
-    if (!opened) throw std::runtime_error(opened.Error());
-    return std::move(opened).Value();
 }
 
 struct CompositionTest : ::testing::Test {

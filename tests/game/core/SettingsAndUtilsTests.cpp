@@ -52,6 +52,7 @@ TEST(Settings, NewRecordsHaveTheirDefaults) {
 }
 
 TEST(Settings, BodyDamageLookupIndexesBySegmentAndRefusesMissingEntries) {
+    using SegmentType = Velkor::CombatSystem::BodySegment::SegmentType;
     BodyDamageSettings body;
     body._bodyDamageMultiply = {3.0f, 1.0f, 0.7f, 0.5f};
     EXPECT_FLOAT_EQ(body[SegmentType::Leg], 0.5f);

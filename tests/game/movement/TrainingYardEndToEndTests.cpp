@@ -1,23 +1,27 @@
 // The training yard crossed by the velkor executable, headless, with a script that performs every
 // move; what happened is read back from the run's trace.
 
-#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/game/EndToEnd.h"
+#include "tests/game/HeadlessRun.h"
 
 namespace {
 
-using EndToEnd::RunResult;
-using EndToEnd::Temp;
+using Velkor::Testing::RunResult;
 
-// A headless run of the training yard (build index 1) with its own store and trace.
+// A headless run of the training yard (build index 1).
 RunResult Velkor(const std::string& arguments, const std::string& tag) {
-    const std::string store = Temp(tag + ".sqlite");
-    std::remove(store.c_str());
-    return EndToEnd::Run("--scene 1 --store \"" + store + "\" " + arguments, tag);
+    return ::Velkor::Testing::RunHeadless(VELKOR_EXECUTABLE, "--scene 1 " + arguments, tag);
 }
 
 const std::string kScript = "--script \"" VELKOR_YARD_SCRIPT "\" --frames 1440";

@@ -39,7 +39,7 @@
 #include "game/stats/Stats.h"
 #include "game/ui/SceneChanger.h"
 #include "game/ui/SceneLoadProgressView.h"
-#include "tests/game/GameProject.h"
+#include "tests/game/ProjectFixture.h"
 
 using namespace Velkor;
 namespace fs = std::filesystem;
@@ -64,7 +64,7 @@ std::string Objects(int count) {
 
 std::string Level(const std::string& extra = {}) {
     return R"({"$type": "Scene", "objects": [
-        {"name": "Context", "components": [{"$type": "SceneContext", "Installers": [{"$ref": "Context", "$component": "LevelInstaller"}]}, {"$type": "LevelInstaller"}]},
+        {"name": "Context", "components": [{"$type": "SceneContext", "Installers": [{"$ref": "Context", "$component": "LevelInstaller"}]}, {"$type": "LevelInstaller", "_zombieStats": "stats/Zombie.json"}]},
         {"name": "Floor", "transform": {"position": [0, -0.5, 0], "scale": [10, 1, 10]}, "components": [{"$type": "BoxCollider"}]})" +
            extra + "]}";
 }
@@ -93,25 +93,20 @@ struct Content {
     }
 };
 
-// A world with the game's project installed and level a loaded, its trace recorded.
+// The game's project over `root` with level a loaded, its trace recorded.
 struct Game {
-    Engine::PreferenceStore store;
-    Engine::RecordingAdMediation ads;
-    Engine::FixedDeviceFacts device{4096, true};
-    Engine::RecordingHaptics haptics;
+    Velkor::Testing::Project project;
+    Engine::World& world = project.world;
+    Engine::RecordingAdMediation& ads = project.ads;
     std::ostringstream traced;
-    Engine::World world;
-    GameTests::Services services{store, ads, &device, &haptics};
 
-    Game(const fs::path& root, Engine::PreferenceStore opened) : store(std::move(opened)) {
-        world.Module<Engine::ContentLibrary>().SetRoot(root);
+    Game(const fs::path& root, Engine::PreferenceStore opened) : project(std::move(opened), root) {
         std::string error;
         auto axes = Engine::LoadInputAxes((root / "input/InputAxes.json").string(), error);
         if (!axes) throw std::runtime_error(error);
         world.Module<Engine::Input>().SetAxes(std::move(*axes));
         world.Module<Engine::Trace>().SetOutput(&traced);
         world.Module<Engine::SceneWiring>();
-        GameTests::InstallGame(world, services);
         if (!world.Module<Engine::SceneManager>().LoadSceneNow("levels/a.json")->IsDone())
             throw std::runtime_error("level a does not load");
         // Buffs work on the project's copy of the player's stats, which a player would publish.
@@ -129,11 +124,11 @@ struct Game {
     }
     /// Steps one frame in which `action` runs among the updates.
     void During(std::function<void()> action) {
-        Engine::GameObject* project = nullptr;
+        Engine::GameObject* context = nullptr;
         for (Engine::GameObject* go : world.Objects())
-            if (go && go->Name() == "ProjectContext") project = go;
-        Caller* caller = project->GetComponent<Caller>();
-        if (!caller) caller = &project->AddComponent<Caller>();
+            if (go && go->Name() == "ProjectContext") context = go;
+        Caller* caller = context->GetComponent<Caller>();
+        if (!caller) caller = &context->AddComponent<Caller>();
         caller->next = std::move(action);
         Step();
     }

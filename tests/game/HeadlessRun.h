@@ -1,0 +1,59 @@
+#pragma once
+/// A headless `velkor run` of the built executable with its own store and trace, read back line
+/// by line: the base of the game's end-to-end tests.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Velkor::Testing {
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RunResult {
+    int code;
+    std::string err;
+    std::string text;  ///< the trace as written
+    std::vector<nlohmann::json> trace;
+    /// The trace lines of one kind, in order.
+    std::vector<nlohmann::json> Of(const std::string& kind) const {
+        std::vector<nlohmann::json> found;
+        for (const auto& line : trace)
+            if (line["kind"] == kind) found.push_back(line);
+        return found;
+    }
+};
+
+/// `velkor run` with `arguments` (the scene among them), files named after the test and `tag`. The
+/// store is a fresh one, or the file `store` names, used as it is.
+inline RunResult RunHeadless(const std::string& executable, const std::string& arguments, const std::string& tag,
+                             std::string store = {}) {
+    const std::string base = ::testing::TempDir() + "velkor_run_" + std::to_string(getpid()) + "_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + tag;
+    const std::string trace = base + ".jsonl", err = base + ".err";
+    if (store.empty()) {
+        store = base + ".sqlite";
+        std::remove(store.c_str());
+    }
+    const std::string command = "\"" + executable + "\" run --store \"" + store + "\" --trace \"" + trace + "\" " +
+                                arguments + " >/dev/null 2>\"" + err + "\"";
+    const int status = std::system(command.c_str());
+    RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), Slurp(trace), {}};
+    std::istringstream lines(run.text);
+    for (std::string line; std::getline(lines, line);) run.trace.push_back(nlohmann::json::parse(line));
+    return run;
+}
+
+}  // namespace Velkor::Testing

@@ -1,0 +1,66 @@
+#pragma once
+/// The project of the shipped content in a world of its own, over a store the test owns.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "engine/content/ContentLibrary.h"
+#include "engine/di/Contexts.h"
+#include "engine/services/AdMediation.h"
+#include "engine/services/DebugCommands.h"
+#include "engine/services/DeviceFacts.h"
+#include "engine/services/Haptics.h"
+#include "engine/store/PreferenceStore.h"
+#include "game/core/GameProject.h"
+
+namespace Velkor::Testing {
+
+struct Project {
+    Engine::PreferenceStore store;
+    Engine::RecordingAdMediation ads;
+    // Inside the editor, so that the shipped settings' keyboard-and-mouse controller is chosen.
+    Engine::SystemDeviceFacts device{true};
+    Engine::RecordingHaptics haptics;
+    Engine::World world;
+    struct Services : Engine::DI::Installer {
+        Engine::PreferenceStore* store = nullptr;
+        Engine::DebugCommands* commands = nullptr;
+        Engine::RecordingAdMediation* ads = nullptr;
+        Engine::IDeviceFacts* device = nullptr;
+        Engine::IHaptics* haptics = nullptr;
+        void InstallBindings(Engine::DI::Container& c) override {
+            c.Bind<Engine::IAdMediation>().FromInstance(*ads);
+            c.Bind<Engine::PreferenceStore>().FromInstance(*store);
+            c.Bind<Engine::DebugCommands>().FromInstance(*commands);
+            c.Bind<Engine::IDeviceFacts>().FromInstance(*device);
+            c.Bind<Engine::IHaptics>().FromInstance(*haptics);
+        }
+    } services;
+
+    /// Over the shipped content, or the content folder at `root`.
+    explicit Project(Engine::PreferenceStore opened, const std::filesystem::path& root = VELKOR_CONTENT_DIR)
+        : store(std::move(opened)) {
+        world.Module<Engine::ContentLibrary>().SetRoot(root);
+        services.store = &store;
+        services.ads = &ads;
+        services.device = &device;
+        services.haptics = &haptics;
+        services.commands = &world.Module<Engine::DebugCommands>();
+        Engine::GameObject& object = world.CreateObject("ProjectContext");
+        world.Hold(object);
+        auto& context = object.AddComponent<Engine::DI::ProjectContext>();
+        context.AssetInstallers.push_back(&services);
+        InstallGameProject(context);
+        world.Module<Engine::DI::Contexts>().InstallProject(&object);
+        world.Release(object);
+    }
+};
+
+inline Engine::PreferenceStore Open(const std::string& path) {
+    auto opened = Engine::PreferenceStore::Open(path);
+    if (!opened) throw std::runtime_error(opened.Error());
+    return std::move(opened).Value();
+}
+
+}  // namespace Velkor::Testing

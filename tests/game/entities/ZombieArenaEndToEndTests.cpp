@@ -1,0 +1,90 @@
+// The zombie arena played by the velkor executable, headless: three zombies see the player, close
+// in and strike; a debug command kills them and, once their bodies are home, another brings the
+// same ones back. Read back from the run's trace.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/game/HeadlessRun.h"
+
+namespace {
+
+/// What the game did: every line but the run's own (which name its files).
+std::vector<nlohmann::json> Game(const Velkor::Testing::RunResult& run) {
+    std::vector<nlohmann::json> found;
+    for (const auto& line : run.trace) {
+        const std::string kind = line["kind"];
+        for (const char* prefix : {"zombie.", "spawner.", "player.", "anim."})
+            if (kind.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+Velkor::Testing::RunResult Arena(const std::string& tag) {
+    return Velkor::Testing::RunHeadless(
+        VELKOR_EXECUTABLE,
+        "--scene levels/tests/ZombieArena.json --script \"" VELKOR_ARENA_SCRIPT "\" --seconds 22", tag);
+}
+
+TEST(ZombieArena, ThreeZombiesSeeThePlayerCrowdRoundHimStrikeDieAndComeBackTheSameEveryRun) {
+    const Velkor::Testing::RunResult run = Arena("a");
+    ASSERT_EQ(run.code, 0) << run.err;
+
+    std::set<std::string> spawned, seen;
+    for (const auto& line : run.Of("zombie.spawn"))
+        if (line["pooled"] == true && line["time"] < 1.0) spawned.insert(line["zombie"].get<std::string>());
+    ASSERT_EQ(spawned.size(), 3u);
+    for (const auto& line : run.Of("zombie.notice")) {
+        EXPECT_NE(line["zombie"], "Loner") << "the placed zombie faces away";
+        if (line["time"] < 8.0) {
+            EXPECT_EQ(line["how"], "seen");
+            seen.insert(line["zombie"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(seen, spawned);
+
+    bool struck = false;
+    for (const auto& line : run.Of("player.damage")) struck |= line["time"] < 8.0;
+    EXPECT_TRUE(struck);
+
+    // Killed round the player: where they fell, none closer than 0.75 m to another.
+    const auto deaths = run.Of("zombie.death");
+    ASSERT_EQ(deaths.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = i + 1; j < 3; ++j) {
+            const auto& a = deaths[i]["position"];
+            const auto& b = deaths[j]["position"];
+            const double across = std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
+            EXPECT_GE(across, 0.75) << deaths[i]["zombie"] << " and " << deaths[j]["zombie"];
+            EXPECT_LT(std::hypot(a[0].get<double>(), a[2].get<double>()), 3.0) << "round the player";
+        }
+    EXPECT_EQ(run.Of("zombie.xp").size(), 3u);
+
+    // Their bodies come home before the second wave, which hands out the same three.
+    const auto bodies = run.Of("zombie.body");
+    ASSERT_EQ(bodies.size(), 3u);
+    std::set<std::string> again;
+    for (const auto& line : run.Of("zombie.spawn"))
+        if (line["time"] > 19.0) {
+            again.insert(line["zombie"].get<std::string>());
+            EXPECT_EQ(line["pooled"], true);
+        }
+    for (const auto& body : bodies) EXPECT_LT(body["time"].get<double>(), 20.0);
+    EXPECT_EQ(again, spawned);
+
+    const Velkor::Testing::RunResult second = Arena("b");
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(Game(second), Game(run));
+}
+
+}  // namespace
