@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -32,7 +33,7 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
     command.add_option("--audio", options.audio, "Open the sound device: on or off (default: on to play, off to run)")
         ->transform(CLI::CheckedTransformer(onOff));
     command.add_option("--memory", options.memory, "Megabytes of device memory the run reports (default: the system's)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()).description("a positive whole number of megabytes"));
 }
 
 /// The game's project installers, with this run's choice of controller written into the settings
