@@ -25,6 +25,9 @@ struct CommonOptions {
     std::string scene;       ///< --scene PATH|INDEX|demo; empty: build index 0
     std::string store;       ///< --store FILE; empty: the store in the user's data folder
     std::string trace;       ///< --trace FILE; empty: no trace file
+    /// --analytics FILE: the analytics upload queue (appended); empty: beside the store, with the
+    /// extension ".analytics.jsonl"
+    std::string analytics;
     std::string contentDir;  ///< --content DIR; empty: the built-in default
     std::string script;      ///< --script FILE: an input script played over the run's own input
     bool phone = false;      ///< --phone: run as on a phone ("inside the editor" is false)

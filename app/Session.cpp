@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "engine/render/Window.h"
 #include "engine/scenes/LayerNames.h"
 #include "engine/scenes/SceneWiring.h"
+#include "engine/services/AnalyticsStream.h"
 #include "engine/services/DebugCommands.h"
 #include "engine/ui/UISystem.h"
 #include "engine/services/Log.h"
@@ -89,6 +91,7 @@ struct Session {
     // Before the world, so that they outlive it: the project container holds them by address, and
     // the save points at quit and the disposables at teardown may still use the store.
     std::unique_ptr<ProjectServices> services;
+    AnalyticsStream analytics;  // the SDK's upload queue; outlives the world, whose quit still sends
     World world;
     std::unique_ptr<InputScriptPlayer> script;
     std::string scriptPath;
@@ -128,6 +131,13 @@ struct Session {
         services =
             std::make_unique<ProjectServices>(std::move(store).Value(), !options.phone, windowed, options.memory.value_or(0));
 
+        std::filesystem::path queue = options.analytics;
+        if (queue.empty()) queue = std::filesystem::path(services->Store().Path()).replace_extension(".analytics.jsonl");
+        if (std::string error; !analytics.Open(queue.string(), error)) {
+            err << "velkor: " << error << "\n";
+            return false;
+        }
+
         Trace& trace = world.Module<Trace>();
         if (!options.trace.empty()) {
             std::string error;
@@ -141,7 +151,8 @@ struct Session {
                              {"seed", options.seed},
                              {"insideEditor", !options.phone},
                              {"screen", {world.Module<Screen>().Width(), world.Module<Screen>().Height()}},
-                             {"store", services->Store().Path().string()}};
+                             {"store", services->Store().Path().string()},
+                             {"analytics", analytics.Path()}};
         const bool audio = options.audio.value_or(std::string_view(mode) == "play");
         start["audio"] = audio ? "on" : "off";
         if (options.memory) start["memory"] = *options.memory;
@@ -266,7 +277,8 @@ struct Session {
         logLines = Log::OnLine().SubscribeScoped([&trace](const LogLine& line) {
             trace.Write("log", {{"level", LogLevelName(line.level)}, {"text", std::string(line.text)}});
         });
-        analyticsEvents = services->Analytics().OnEvent.SubscribeScoped([&trace](const AnalyticsEvent& event) {
+        analyticsEvents = services->Analytics().OnEvent.SubscribeScoped([this, &trace](const AnalyticsEvent& event) {
+            analytics.Write(event, world.GetTime().FrameCount(), world.GetTime().TimeSinceStart());
             // The analytics' own JSON form, with its "analytics" key as the trace's "event".
             nlohmann::json fields = nlohmann::json::parse(ToJsonLine(event));
             fields["event"] = std::move(fields["analytics"]);

@@ -21,6 +21,9 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
                        "demo scene (default: build index 0, the boot scene)");
     command.add_option("--store", options.store, "Preference store file (default: in the user's data folder)");
     command.add_option("--trace", options.trace, "Write the run's trace (JSON lines) to this file");
+    command.add_option("--analytics", options.analytics,
+                       "Append every analytics call (JSON lines) to this file (default: beside the store, "
+                       "<store>.analytics.jsonl)");
     command.add_option("--content", options.contentDir, "Content folder (default: the one this build came from)");
     command.add_option("--seed", options.seed, "Seed of the world's random numbers")->capture_default_str();
     command.add_flag("--strict", options.strict,

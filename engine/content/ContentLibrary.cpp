@@ -295,6 +295,8 @@ DataAsset* ContentLibrary::ReadAsset(const std::string& path, std::string_view t
     if (reader.errors.empty()) {
         try {
             asset->OnValidate();
+        } catch (const FieldError& e) {
+            reader.FailAt("/" + e.Field(), e.what());
         } catch (const std::exception& e) {
             reader.Fail("OnValidate of " + info->Name() + " failed: " + e.what());
         }

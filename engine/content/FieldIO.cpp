@@ -518,7 +518,15 @@ bool Reader::ReadPolymorphic(const PolymorphicFieldType& type, void* value, cons
     void* record = info->CreateRecord();
     // Held even when it fails: pending references point into it until the load is abandoned.
     type.Set(value, info->Upcast(record, type.BaseType()));
-    return ReadFields({info, nullptr}, record, json, info->Name(), {"$type"});
+    if (!ReadFields({info, nullptr}, record, json, info->Name(), {"$type"})) return false;
+    try {
+        info->Validate(record);
+    } catch (const FieldError& e) {
+        return FailAt(m_pointer + "/" + e.Field(), e.what());
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    return true;
 }
 
 bool Reader::ReadReference(const RefFieldType& type, void* value, const Json& json, const FieldOptions& options) {

@@ -179,6 +179,7 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
 
     ContentCheckContext context;
     context.m_places = &places;
+    context.m_root = library.Root().generic_string();
     for (const auto& [path, asset] : ContentInternal::LibraryAccess::LoadedAssets(library))
         context.m_assets.push_back(asset);
     for (const auto& [path, scene] : loadedScenes)

@@ -15,7 +15,9 @@
 #include "game/core/GameSettingsInstaller.h"
 #include "game/progression/PlayerBuffing.h"
 #include "game/entities/ZombieSpawner.h"
+#include "game/inventory/ItemActions.h"
 #include "game/progression/PlayerLeveling.h"
+#include "game/signals/Signals.h"
 #include "game/ui/SceneChanger.h"
 #include "game/ui/SceneLoadProgressView.h"
 
@@ -117,12 +119,20 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
     container.Bind<Velkor::PlayerLeveling>().FromInstance(*_leveling).AsShared().Eager();
     container.Bind<Velkor::PlayerBuffing>().FromInstance(*_buffing).AsShared().WithInterfaces().Eager();
     container.Bind<SceneLoadProgressView>().FromTemplate(*loadingScreen).AsShared().WithInterfaces().Eager();
+    container.Bind<SignalsSystem::SignalsCollection::Controller>()
+        .FromFactory([](Engine::DI::Container& c) {
+            return std::make_unique<SignalsSystem::SignalsCollection::Controller>(c.Resolve<Engine::DI::SignalBus>(),
+                                                                                  *c.GetWorld());
+        })
+        .AsShared()
+        .Eager();
     if (_commands) {
         _commandConnections.push_back(_commands->Add("AddMoney", [this] { AddMoney(); }));
         _commandConnections.push_back(_commands->Add("AddItem", [this] { AddItem(); }));
         _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
         _commandConnections.push_back(_commands->Add("AddBuff", [this] { AddBuff(); }));
         AddSceneCommands();
+        _commandConnections.push_back(_commands->Add("UseItem", [this] { UseItem(); }));
         _commandConnections.push_back(
             _commands->Add("SpawnZombies", [this] { EntitySystem::SpawnZombiesEverywhere(GetWorld()); }));
         _commandConnections.push_back(
@@ -196,6 +206,21 @@ void GameInstaller::RemoveItem() {
     int last = 0;
     PlayerInventory->TryRemoveItem(_data2->CreateItem(), 1, last);
     _inventoryData = PlayerInventory->GetData();
+}
+
+}  // namespace Velkor
+
+namespace Velkor {
+
+void GameInstaller::UseItem() {
+    for (const std::shared_ptr<Slot>& slot : PlayerInventory->Slots())
+        if (std::dynamic_pointer_cast<InventorySystem::UsableItem>(slot->Item())) {
+            const std::shared_ptr<Slot> used = slot;  // the list may lose it as the inventory shrinks
+            InventorySystem::UseItem(used, *PlayerInventory, &GetWorld().Module<Engine::Trace>());
+            _inventoryData = PlayerInventory->GetData();
+            return;
+        }
+    Engine::Log::Info("UseItem: no usable item in the inventory");
 }
 
 }  // namespace Velkor

@@ -85,6 +85,8 @@ private:
     void AddSceneCommands();
     /// "leveling.update" at every XpUpdated, "leveling.stats" at every StatsUpdated.
     void TraceLeveling();
+    /// Uses the first usable item in slot order (the debug command "UseItem").
+    void UseItem();
 
     Engine::PreferenceStore* _store = nullptr;
     Engine::DebugCommands* _commands = nullptr;

@@ -10,6 +10,7 @@
 #include "game/core/ZombieInstaller.h"
 #include "game/core/ZombiePool.h"
 #include "game/entities/Player.h"
+#include "game/vitals/Respawn.h"
 #include "game/ui/SceneLoadProgressView.h"
 
 namespace Velkor::Installers {
@@ -31,6 +32,14 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
         Engine::DI::PooledObjectsFromTemplate<EntitySystem::Zombie>(
             [this]() -> const Engine::GameObject& { return ZombieTemplate(); }, "Zombies",
             [this](Engine::DI::Container& c) { ZombieInstall(c); }));
+    // Bound only when the level has one: check points ask for it as optional, and a level
+    // without it ignores its check points.
+    VitalSystem::PlayerRespawn* respawn = nullptr;
+    container.ForEachHierarchyObject([&respawn](const Engine::GameObject& object) {
+        respawn = object.GetComponent<VitalSystem::PlayerRespawn>();
+        return respawn == nullptr;
+    });
+    if (respawn) container.Bind<VitalSystem::PlayerRespawn>().FromComponentOn(respawn->GetGameObject()).AsShared();
     _loadProgressView->Disable();
 }
 

@@ -15,6 +15,10 @@ void BaseItemData::OnValidate() {
     if (ItemTemplate && !ItemTemplate->CanCreate(*this)) ItemTemplate.reset();
 }
 
+void UsableItem::OnValidate() const {
+    if (!OnUseAction) throw Engine::FieldError("OnUseAction", "a usable item needs a use action");
+}
+
 std::shared_ptr<IItem> BaseItemData::CreateItem() const {
     if (!ItemTemplate)
         throw Engine::InvalidOperation("item " + std::to_string(ID) + " (" + Title + ") has no item template");

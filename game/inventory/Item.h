@@ -71,7 +71,9 @@ public:
     class IItemAction {
     public:
         virtual ~IItemAction() = default;
-        virtual void Invoke(IItem& item, Slot& slot, Inventory& inventory) = 0;
+        /// `slot` is the slot's shared handle, so that an action may take pieces out of it; the
+        /// caller holds the item and the slot for the whole call.
+        virtual void Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) = 0;
     };
 
     virtual ~IItem() = default;
@@ -88,8 +90,8 @@ public:
     /// The typed action; its general `Invoke` forwards to the typed one by default.
     class IItemAction : public IItem::IItemAction {
     public:
-        void Invoke(IItem& item, Slot& slot, Inventory& inventory) override = 0;
-        virtual void Invoke(TItem& item, Slot& slot, Inventory& inventory) = 0;
+        void Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) override = 0;
+        virtual void Invoke(TItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) = 0;
     };
 
     virtual const TData& ConcreteData() const = 0;
@@ -148,6 +150,8 @@ public:
         v.Field("ConcreteData", _concreteData);
         v.Field("OnUseAction", OnUseAction);
     }
+    /// Using an item runs its action unchecked, so one without an action is refused when read.
+    void OnValidate() const;
 
     Engine::Ref<BaseItemData> _concreteData;
     std::shared_ptr<IItemAction> OnUseAction;

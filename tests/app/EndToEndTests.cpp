@@ -413,3 +413,53 @@ TEST(Showcase, ValidateNamesBrokenClipsControllersSoundsAndGates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The debug-log lines of a trace file.
+std::vector<std::string> LogTexts(const std::string& path) {
+    std::vector<std::string> texts;
+    std::istringstream lines(Slurp(path));
+    for (std::string line; std::getline(lines, line);) {
+        const auto event = nlohmann::json::parse(line);
+        if (event["kind"] == "log") texts.push_back(event["text"]);
+    }
+    return texts;
+}
+
+}  // namespace
+
+TEST(Velkor, TheUIShowcaseIsClickedByScriptByMouseAndAsAPhonesFinger) {
+    const std::string script = Temp("clicks.json");
+    std::ofstream(script) << R"({"steps": [
+        {"frame": 3, "do": "ui.click", "object": "HUD/Panel/Play"},
+        {"frame": 6, "do": "ui.click", "object": "HUD/Panel/Locked"},
+        {"frame": 9, "do": "ui.click", "element": "menu", "document": "Overlay"},
+        {"frame": 12, "do": "mouseTo", "viewport": [0.1667, 0.499]},
+        {"frame": 12, "do": "press", "key": "Mouse0"},
+        {"frame": 13, "do": "release", "key": "Mouse0"},
+        {"frame": 15, "do": "command", "name": "DumpUI"}]})";
+    const std::string args = "run " + Store() + "--scene levels/tests/UiShowcase.json --script \"" + script +
+                             "\" --frames 20 --trace ";
+    // A desktop run (1280 × 720): the mouse is pointer -2; a phone run (1920 × 1080): a finger.
+    for (const bool phone : {false, true}) {
+        const std::string trace = Temp(phone ? "phone.jsonl" : "desktop.jsonl");
+        const Result r = Velkor(args + "\"" + trace + "\"" + (phone ? " --phone" : ""));
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto texts = LogTexts(trace);
+        auto count = [&texts](const std::string& line) { return std::count(texts.begin(), texts.end(), line); };
+        EXPECT_EQ(count("UiShowcase: Play clicked"), 1) << phone;
+        EXPECT_EQ(count("UiShowcase: Locked clicked"), 0) << phone;  // not interactable
+        EXPECT_EQ(count("UiShowcase: Options clicked"), 1) << phone;
+        int fingerOfMouse = 99;
+        bool dumped = false;
+        std::istringstream lines(Slurp(trace));
+        for (std::string line; std::getline(lines, line);) {
+            const auto event = nlohmann::json::parse(line);
+            if (event["kind"] == "ui.pointer" && event["target"] == "HUD/Panel/Options") fingerOfMouse = event["finger"];
+            dumped = dumped || event["kind"] == "ui.dump";
+        }
+        EXPECT_EQ(fingerOfMouse, phone ? 0 : -2);
+        EXPECT_TRUE(dumped);
+    }
+}

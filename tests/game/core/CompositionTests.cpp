@@ -8,6 +8,7 @@
 #include "engine/content/RecordSerializer.h"
 #include "engine/di/Contexts.h"
 #include "engine/services/AdMediation.h"
+#include "engine/services/Analytics.h"
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"

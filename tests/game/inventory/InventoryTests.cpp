@@ -213,8 +213,8 @@ TEST(Inventory, QueriesFilterByGroupVisibilityAndItem) {
 TEST(Items, ItemsOfOneDataAreDistinctObjectsThatStackAndUsableOnesShareTheirAction) {
     struct Count : UsableItem::IItemAction {
         int calls = 0;
-        void Invoke(IItem&, Slot&, Inventory&) override { ++calls; }
-        void Invoke(UsableItem&, Slot&, Inventory&) override { ++calls; }
+        void Invoke(IItem&, const std::shared_ptr<Slot>&, Inventory&) override { ++calls; }
+        void Invoke(UsableItem&, const std::shared_ptr<Slot>&, Inventory&) override { ++calls; }
     };
     BaseItemData data = MakeData(5, 10, ItemGroup::Any);
     auto action = std::make_shared<Count>();
