@@ -13,7 +13,9 @@
 #include "engine/core/World.h"
 #include "engine/di/Contexts.h"
 #include "engine/trace/Trace.h"
+#include "game/core/GameInstaller.h"
 #include "game/entities/Player.h"
+#include "game/inventory/AddBuffAction.h"
 #include "game/progression/PlayerBuffing.h"
 #include "game/progression/RouletteSpin.h"
 #include "game/progression/StatsBuff.h"
@@ -270,6 +272,37 @@ TEST(RouletteSpin, DrawsInItsOrderFromTheGivenGenerator) {
     EXPECT_EQ(spin.Offset, b.Range(6.0f, 54.0f));
     EXPECT_EQ(spin.Circles, b.Range(2, 4));
     EXPECT_EQ(spin.Duration, b.Range(1.5f, 3.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuffFixture, AnItemActionStartsItsOwnRecordSharedByEveryPieceAndKeptInTheStoredInventory) {
+    using namespace InventorySystem;
+    auto action = std::make_shared<AddBuff>();
+    action->_buff = Buff(0.5f);
+    auto use = std::make_shared<SingleDeleteAction>();
+    use->OnUseAction = action;
+    BaseItemData potion;
+    potion.ID = 7;
+    potion.ItemTemplate = std::make_shared<UsableItem>(nullptr, use);
+    Inventory inventory(true, {{true, ItemGroup::Any, 2}});
+    int last = 0;
+    inventory.TryAddItem(potion.CreateItem(), 2, last, true);
+
+    EXPECT_THROW(UseItem(inventory.Slots()[0], inventory), Engine::InvalidOperation) << "no buff holder yet";
+    GameInstaller::PlayerBuffing = &buffing;
+    ASSERT_TRUE(UseItem(inventory.Slots()[0], inventory));
+    ASSERT_TRUE(UseItem(inventory.Slots()[0], inventory));
+    EXPECT_EQ(buffing.Buffs(), (std::vector{action->_buff, action->_buff})) << "one record, used by reference";
+    EXPECT_EQ(inventory.Slots()[0]->Count(), 0) << "both pieces used up; the buff runs on";
+    GameInstaller::PlayerBuffing = nullptr;
+
+    const std::string stored = Engine::WriteRecord(*action);
+    EXPECT_NE(stored.find(R"("_buff":{"_time":0.5,"_moveSpeedModifier":{"value":0.5,"modifierType":200,"order":200})"),
+              std::string::npos)
+        << stored;
 }
 
 }  // namespace
