@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/content/TypeRegistry.h"
@@ -21,7 +22,6 @@
 #include "engine/store/PreferenceStore.h"
 #include "game/inventory/Inventory.h"
 #include "game/progression/StatsBuff.h"
-
 
 namespace Velkor {
 class PlayerBuffing;
@@ -77,6 +77,7 @@ public:
 
 private:
     void LoadInventory();
+    void LoadQuests();
     void LoadLeveling();
     void AddMoney();
     void AddItem();
@@ -93,8 +94,10 @@ private:
     std::unique_ptr<InventorySystem::Inventory> _inventory;
     std::unique_ptr<Velkor::PlayerLeveling> _leveling;
     std::unique_ptr<Velkor::PlayerBuffing> _buffing;
-    std::optional<std::string> _damagedInventory;
-    std::optional<std::string> _damagedLeveling;
+    /// A stored value kept exactly as it was found, text or integer.
+    using StoredValue = std::variant<int, std::string>;
+    std::optional<StoredValue> _damagedInventory;
+    std::optional<StoredValue> _damagedLeveling;
     std::vector<Engine::ScopedConnection> _commandConnections;
     std::vector<Engine::ScopedConnection> _levelingTraces;
 };

@@ -36,8 +36,9 @@ struct RunResult {
     }
 };
 
-/// `velkor run` with `arguments` (the scene among them), files named after the test and `tag`. The
-/// store is a fresh one, or the file `store` names, used as it is.
+/// `velkor run --strict` with `arguments` (the scene among them), files named after the test and
+/// `tag`: an error logged anywhere in the run fails it (exit code 4), as end-to-end runs should.
+/// The store is a fresh one, or the file `store` names, used as it is.
 inline RunResult RunHeadless(const std::string& executable, const std::string& arguments, const std::string& tag,
                              std::string store = {}) {
     const std::string base = ::testing::TempDir() + "velkor_run_" + std::to_string(getpid()) + "_" +
@@ -47,7 +48,7 @@ inline RunResult RunHeadless(const std::string& executable, const std::string& a
         store = base + ".sqlite";
         std::remove(store.c_str());
     }
-    const std::string command = "\"" + executable + "\" run --store \"" + store + "\" --trace \"" + trace + "\" " +
+    const std::string command = "\"" + executable + "\" run --strict --store \"" + store + "\" --trace \"" + trace + "\" " +
                                 arguments + " >/dev/null 2>\"" + err + "\"";
     const int status = std::system(command.c_str());
     RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), Slurp(trace), {}};
