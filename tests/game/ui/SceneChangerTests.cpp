@@ -69,8 +69,8 @@ std::string Level(const std::string& extra = {}) {
            extra + "]}";
 }
 
-// The shipped content with five levels of its own: three that load (the third with forty props;
-// none has a player, the scene changes do not need one),
+// The shipped content with six levels of its own: three that load (the third with forty props;
+// none has a player, the scene changes do not need one), a yard with a player,
 // one whose file is broken and one that cannot be wired (two scene contexts).
 struct Content {
     fs::path root = fs::path(::testing::TempDir()) / ("velkor_changer_" + std::to_string(getpid()));
@@ -78,10 +78,11 @@ struct Content {
         fs::remove_all(root);
         fs::copy(VELKOR_CONTENT_DIR, root, fs::copy_options::recursive);
         Write("build.json", R"({"scenes": ["levels/boot.json", "levels/a.json", "levels/b.json", "levels/c.json",
-                                           "levels/broken.json", "levels/unwirable.json"]})");
+                                           "levels/broken.json", "levels/unwirable.json", "levels/yard.json"]})");
         Write("levels/a.json", Level());
         Write("levels/b.json", Level());
         Write("levels/c.json", Level(Objects(40)));
+        Write("levels/yard.json", Level(R"(,{"$template": "templates/Player.json", "name": "Player"})"));
         Write("levels/broken.json", R"({"$type": "Scene", "objects": [{"name": "X", "components": [{"$type": "NoSuchThing"}]}]})");
         Write("levels/unwirable.json",
               R"({"$type": "Scene", "objects": [{"name": "One", "components": [{"$type": "SceneContext"}]},
@@ -311,6 +312,20 @@ TEST_F(SceneChangeTest, ChangesThatCannotLoadLeaveTheLevelPlayableAndLaterChange
     game->Step(2);
     EXPECT_EQ(game->Scene(), "b");
     EXPECT_EQ(SceneChanger::First(), 2);
+}
+
+TEST_F(SceneChangeTest, ABuffAfterAChangeReachesOnlyTheNewPlayersHealth) {
+    for (int i = 0; i < 2; ++i) {  // into the yard, then into it again: a new player each time
+        SceneChanger::ChangeScene("levels/yard.json");
+        game->Step(3);
+        ASSERT_EQ(game->Scene(), "yard");
+    }
+    game->Kinds();
+    game->AddBuff();
+    const auto health = game->Traced("player.health");
+    ASSERT_EQ(health.size(), 1u) << "the first player's health has gone with its level";
+    EXPECT_EQ(health[0]["value"], 120.0);
+    EXPECT_EQ(game->Traced("buff.start").at(0)["stats"][2], 120.0);
 }
 
 TEST_F(SceneChangeTest, TheLoadingScreenCountsUpOnItsLabelAndBar) {
