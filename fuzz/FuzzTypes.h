@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/DataAsset.h"
+#include "engine/content/SharedRecordField.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Transform.h"
 
@@ -64,6 +65,18 @@ struct Entry {
     }
 };
 
+}  // namespace FuzzTypes
+
+template <>
+struct Engine::FieldTypeFor<std::shared_ptr<FuzzTypes::Entry>> {
+    static const FieldType& Get() {
+        static const SharedRecordField<FuzzTypes::Entry> type;
+        return type;
+    }
+};
+
+namespace FuzzTypes {
+
 enum class Mode : std::uint8_t { A, B };
 
 struct Record {
@@ -82,6 +95,7 @@ struct Record {
     std::unique_ptr<Effect> effect;
     Ref<Item> item;
     SceneReference scene;
+    std::shared_ptr<Entry> shared;
     void Reflect(FieldVisitor& v) {
         v.Field("flag", flag);
         v.Field("number", number);
@@ -98,6 +112,7 @@ struct Record {
         v.Field("effect", effect);
         v.Field("item", item);
         v.Field("scene", scene);
+        v.Field("shared", shared);
     }
 };
 

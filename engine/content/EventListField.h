@@ -31,6 +31,8 @@ public:
     void Write(const void* value, WriteContext& context) const override;
     void Copy(const void* from, void* to) const override;
     void Remap(void* value, const CloneMap& map) const override;
+    /// The authored calls of the list at `list` (checks that look into event lists of any kind).
+    const std::vector<PersistentCall>& CallsOf(const void* list) const { return Calls(list); }
 
 protected:
     EventListFieldBase(std::size_t size, const std::type_info& type);

@@ -83,7 +83,8 @@ void SceneManager::RunFrameSlot(FrameSlot slot) {
     if (m_background.empty()) return;
     const std::shared_ptr<SceneLoadOperation> operation = m_background.front();
     const bool ready = Build(*operation, m_objectsPerFrame);
-    if (ready && operation->m_allowActivation) Activate(*operation);
+    if (ready && operation->m_readySeen && operation->m_allowActivation) Activate(*operation);
+    operation->m_readySeen = ready;
     if (operation->m_failed || operation->m_done) m_background.erase(m_background.begin());
 }
 

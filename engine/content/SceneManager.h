@@ -77,6 +77,7 @@ private:
     bool m_done = false;
     bool m_allowActivation = true;
     bool m_failed = false;
+    bool m_readySeen = false;  // was ready at the end of an earlier frame
     std::vector<ContentError> m_errors;
     std::unique_ptr<ContentInternal::SceneBuilder> m_builder;
 };
@@ -107,9 +108,11 @@ public:
     /// the build list fails the operation (it is never done).
     std::shared_ptr<SceneLoadOperation> LoadScene(int buildIndex);
     std::shared_ptr<SceneLoadOperation> LoadScene(std::string_view path);
-    /// Loads in the background, a share of the objects every frame; the scene activates at the end
-    /// of the frame in which it is ready and its activation is allowed. Background loads run one
-    /// after another, in the order asked.
+    /// Loads in the background, a share of the objects every frame. A scene that is ready (built)
+    /// at the end of frame N waits there for a frame: it activates at the end of frame N + 1 at
+    /// the earliest, and later at the end of the first frame in which its activation is allowed;
+    /// until then it reports progress 0.9 and is not done, so whoever polls it once per frame sees
+    /// it ready before it activates. Background loads run one after another, in the order asked.
     std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view path);
     std::shared_ptr<SceneLoadOperation> LoadSceneAsync(int buildIndex);
     /// Loads now, for start-up and tests: not from inside a frame or a hook of the loaded scene.

@@ -1,6 +1,7 @@
 #include "game/core/GameInstaller.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "engine/content/ContentLibrary.h"
@@ -13,11 +14,14 @@
 #include "engine/store/PreferenceStore.h"
 #include "engine/trace/Trace.h"
 #include "game/core/GameSettingsInstaller.h"
+#include "game/progression/PlayerBuffing.h"
 #include "game/entities/ZombieSpawner.h"
 #include "game/inventory/ItemActions.h"
 #include "game/progression/PlayerLeveling.h"
 #include "game/signals/Signals.h"
 #include "game/quests/QuestsCollection.h"
+#include "game/ui/SceneChanger.h"
+#include "game/ui/SceneLoadProgressView.h"
 
 namespace Velkor {
 namespace {
@@ -46,6 +50,7 @@ using InventorySystem::Slot;
 
 InventorySystem::Inventory* GameInstaller::PlayerInventory = nullptr;
 PlayerLeveling* GameInstaller::PlayerLeveling = nullptr;
+PlayerBuffing* GameInstaller::PlayerBuffing = nullptr;
 
 GameInstaller::GameInstaller()
     : _inventorySlots{{false, ItemGroup::Money, 1}, {false, ItemGroup::Energy, 1}, {true, ItemGroup::Any, 20}} {}
@@ -100,20 +105,48 @@ void GameInstaller::LoadLeveling() {
         _leveling = std::make_unique<Velkor::PlayerLeveling>();
     }
     PlayerLeveling = _leveling.get();
+    TraceLeveling();
     const Installers::PlayerLevelingSettings* settings = Installers::GameSettingsInstaller::LevelingSettings;
     if (!settings)
         throw Engine::InvalidOperation("GameInstaller: the settings installer must run before the game installer");
     _leveling->Initialize(*settings);
 }
 
+void GameInstaller::TraceLeveling() {
+    Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
+    const Velkor::PlayerLeveling& leveling = *_leveling;
+    _levelingTraces.push_back(_leveling->XpUpdated.SubscribeScoped([&trace, &leveling] {
+        if (!trace.IsRecording()) return;
+        trace.Write("leveling.update", {{"xp", leveling.AllLevelsXp()},
+                                        {"level", leveling.Level()},
+                                        {"current", leveling.CurrentLevelXp()},
+                                        {"required", leveling.XpToLeveling()},
+                                        {"free", leveling.FreePoints()}});
+    }));
+    _levelingTraces.push_back(_leveling->StatsUpdated.SubscribeScoped([&trace, &leveling] {
+        if (!trace.IsRecording()) return;
+        trace.Write("leveling.stats", {{"points", {leveling.MoveSpeedPoints(), leveling.JumpHeightPoints(),
+                                                   leveling.MAXHealthPoints(), leveling.ResistFallDmgPoints()}}});
+    }));
+}
+
 void GameInstaller::InstallBindings(Engine::DI::Container& container) {
     if (!_store) throw Engine::InvalidOperation("GameInstaller on " + GetGameObject().Name() + " has no preference store");
     Engine::DI::InstallSignalBus(container);
+    const Engine::GameObject* loadingScreen = _sceneLoadProgressView.Get();
+    if (!loadingScreen)
+        throw Engine::InvalidOperation("GameInstaller on " + GetGameObject().Name() +
+                                       ": no loading screen template (_sceneLoadProgressView) is set");
     LoadQuests();
     LoadInventory();
     LoadLeveling();
+    _buffing = std::make_unique<Velkor::PlayerBuffing>(GetWorld());
+    PlayerBuffing = _buffing.get();
+    SceneChanger::Reset(&GetWorld());
     container.Bind<Inventory>(PlayerInventoryId).FromInstance(*_inventory).AsPerRequest().Eager();
     container.Bind<Velkor::PlayerLeveling>().FromInstance(*_leveling).AsShared().Eager();
+    container.Bind<Velkor::PlayerBuffing>().FromInstance(*_buffing).AsShared().WithInterfaces().Eager();
+    container.Bind<SceneLoadProgressView>().FromTemplate(*loadingScreen).AsShared().WithInterfaces().Eager();
     container.Bind<SignalsSystem::SignalsCollection::Controller>()
         .FromFactory([](Engine::DI::Container& c) {
             return std::make_unique<SignalsSystem::SignalsCollection::Controller>(c.Resolve<Engine::DI::SignalBus>(),
@@ -125,12 +158,21 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
         _commandConnections.push_back(_commands->Add("AddMoney", [this] { AddMoney(); }));
         _commandConnections.push_back(_commands->Add("AddItem", [this] { AddItem(); }));
         _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
+        _commandConnections.push_back(_commands->Add("AddBuff", [this] { AddBuff(); }));
+        AddSceneCommands();
         _commandConnections.push_back(_commands->Add("UseItem", [this] { UseItem(); }));
         _commandConnections.push_back(
             _commands->Add("SpawnZombies", [this] { EntitySystem::SpawnZombiesEverywhere(GetWorld()); }));
         _commandConnections.push_back(
             _commands->Add("KillZombies", [this] { EntitySystem::KillZombiesEverywhere(GetWorld()); }));
     }
+}
+
+void GameInstaller::AddSceneCommands() {
+    for (const std::string& path : GetWorld().Module<Engine::ContentLibrary>().BuildScenes())
+        _commandConnections.push_back(_commands->Add("ChangeScene " + path, [path] { SceneChanger::ChangeScene(path); }));
+    _commandConnections.push_back(_commands->Add("ReloadScene", [] { SceneChanger::ReloadScene(); }));
+    _commandConnections.push_back(_commands->Add("LoadFirstScene", [] { SceneChanger::LoadFirstScene(); }));
 }
 
 void GameInstaller::SaveGame() {
@@ -160,6 +202,10 @@ void GameInstaller::OnDestroy() {
     _commandConnections.clear();
     if (PlayerInventory == _inventory.get()) PlayerInventory = nullptr;
     if (PlayerLeveling == _leveling.get()) PlayerLeveling = nullptr;
+    if (_buffing && PlayerBuffing == _buffing.get()) {
+        PlayerBuffing = nullptr;
+        SceneChanger::Reset(nullptr);
+    }
 }
 
 void GameInstaller::AddMoney() {
@@ -177,6 +223,11 @@ void GameInstaller::AddItem() {
     int last = 0;
     PlayerInventory->TryAddItem(_data2->CreateItem(), 1, last, true);
     _inventoryData = PlayerInventory->GetData();
+}
+
+void GameInstaller::AddBuff() {
+    if (!_buff) throw Engine::InvalidOperation("AddBuff: the game installer has no buff (_buff)");
+    PlayerBuffing->AddBuff(_buff);
 }
 
 void GameInstaller::RemoveItem() {

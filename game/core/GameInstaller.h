@@ -21,8 +21,10 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/store/PreferenceStore.h"
 #include "game/inventory/Inventory.h"
+#include "game/progression/StatsBuff.h"
 
 namespace Velkor {
+class PlayerBuffing;
 class PlayerLeveling;
 }
 
@@ -36,22 +38,29 @@ public:
     /// Published at install time; they live as long as the installer (the whole run).
     static InventorySystem::Inventory* PlayerInventory;
     static Velkor::PlayerLeveling* PlayerLeveling;
+    static Velkor::PlayerBuffing* PlayerBuffing;
 
     GameInstaller();
     ~GameInstaller() override;
 
+    /// The loading screen: a template whose root carries the `SceneLoadProgressView`.
+    Engine::Ref<Engine::GameObject> _sceneLoadProgressView;
     /// Item of the "AddMoney" debug command.
     Engine::Ref<InventorySystem::BaseItemData> _data;
     /// Item of the "AddItem" and "RemoveItem" debug commands.
     Engine::Ref<InventorySystem::BaseItemData> _data2;
+    /// Buff of the "AddBuff" debug command.
+    std::shared_ptr<StatsBuff> _buff;
     /// The default slot groups of a new inventory.
     std::vector<InventorySystem::Slot::SlotGroupData> _inventorySlots;
     /// Snapshot of the inventory's stored form, refreshed by the debug commands for inspection.
     InventorySystem::Inventory::InventoryData _inventoryData;
 
     void Reflect(Engine::FieldVisitor& v) {
+        v.Field("_sceneLoadProgressView", _sceneLoadProgressView, {.required = true});
         v.Field("_data", _data);
         v.Field("_data2", _data2);
+        v.Field("_buff", _buff);
         v.Field("_inventorySlots", _inventorySlots);
     }
 
@@ -73,6 +82,10 @@ private:
     void AddMoney();
     void AddItem();
     void RemoveItem();
+    void AddBuff();
+    void AddSceneCommands();
+    /// "leveling.update" at every XpUpdated, "leveling.stats" at every StatsUpdated.
+    void TraceLeveling();
     /// Uses the first usable item in slot order (the debug command "UseItem").
     void UseItem();
 
@@ -80,11 +93,13 @@ private:
     Engine::DebugCommands* _commands = nullptr;
     std::unique_ptr<InventorySystem::Inventory> _inventory;
     std::unique_ptr<Velkor::PlayerLeveling> _leveling;
+    std::unique_ptr<Velkor::PlayerBuffing> _buffing;
     /// A stored value kept exactly as it was found, text or integer.
     using StoredValue = std::variant<int, std::string>;
     std::optional<StoredValue> _damagedInventory;
     std::optional<StoredValue> _damagedLeveling;
     std::vector<Engine::ScopedConnection> _commandConnections;
+    std::vector<Engine::ScopedConnection> _levelingTraces;
 };
 
 }  // namespace Velkor

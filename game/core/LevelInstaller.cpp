@@ -14,6 +14,7 @@
 #include "game/ui/GameUI.h"
 #include "game/ui/UISelector.h"
 #include "game/vitals/Respawn.h"
+#include "game/ui/SceneLoadProgressView.h"
 
 namespace Velkor::Installers {
 namespace {
@@ -27,6 +28,7 @@ void LevelInstaller::OnValidate() {
 }
 
 void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
+    ENGINE_ASSERT(_loadProgressView, "the level installer was not given the loading screen");
     container.Bind<EntitySystem::Player>().FromHierarchy().AsShared();
     container.Bind<UI::GameUI>().FromHierarchy().AsShared();
     // Made while the level is wired, so that `UISelector::Instance` is this level's by the HUD's
@@ -47,6 +49,7 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
         return respawn == nullptr;
     });
     if (respawn) container.Bind<VitalSystem::PlayerRespawn>().FromComponentOn(respawn->GetGameObject()).AsShared();
+    _loadProgressView->Disable();
 }
 
 const Engine::GameObject& LevelInstaller::ZombieTemplate() {

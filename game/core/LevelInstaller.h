@@ -1,14 +1,17 @@
 #pragma once
-/// The installer of a level scene's container.
+/// The installer of a level scene's container. Its last step hides the loading screen: the new
+/// level is wired.
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/di/Injection.h"
 #include "engine/di/Installer.h"
 #include "game/core/Settings.h"
 #include "game/stats/Stats.h"
+#include "game/ui/SceneLoadProgressView.h"
 
 namespace Velkor::Installers {
 
@@ -38,6 +41,13 @@ public:
     const Engine::GameObject& ZombieTemplate();
     /// A zombie object's container: its stat copy, then the zombie bindings.
     void ZombieInstall(Engine::DI::Container& container);
+
+    /// The project's loading screen.
+    void Construct(SceneLoadProgressView& loadProgressView) { _loadProgressView = &loadProgressView; }
+    static inline const Engine::DI::Injectable<LevelInstaller> Injection{&LevelInstaller::Construct};
+
+private:
+    SceneLoadProgressView* _loadProgressView = nullptr;
 };
 
 }  // namespace Velkor::Installers

@@ -1,8 +1,12 @@
 #include "game/services/Ads.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/trace/Trace.h"
 
 namespace Velkor::Ads {
 namespace {
@@ -57,13 +61,20 @@ void MainAdsManager::OnDestroy() {
     _sdk = nullptr;
 }
 
+void MainAdsManager::TraceRequest(const char* type) const {
+    Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
+    if (trace.IsRecording()) trace.Write("ads.request", {{"type", type}});
+}
+
 void MainAdsManager::InterstitialShow(AdCallback endAd, AdCallback failedShowAd) {
+    TraceRequest("interstitial");
     _interstitialShowed = endAd;
     _interstitialfailShow = std::move(failedShowAd);
     Run(endAd);  // our copy: the callback may make a new request, replacing the kept one
 }
 
 void MainAdsManager::RewardShow(AdCallback rewardAd, AdCallback failedShowAd) {
+    TraceRequest("rewarded");
     _showed = rewardAd;
     _failShow = std::move(failedShowAd);
     Run(rewardAd);

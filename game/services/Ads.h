@@ -139,6 +139,9 @@ public:
     bool rewardFail = false;
 
 private:
+    /// "ads.request", before the request's callback runs.
+    void TraceRequest(const char* type) const;
+
     Engine::IAdMediation* _sdk = nullptr;
     std::vector<IAdsManager*> _managers;  // components of our own subtree, gathered on the first frame
     AdCallback _interstitialShowed;

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/content/CustomField.h"
+#include "engine/content/Reflection.h"
+
 namespace Velkor::StatsSystem {
 
 /// How a modifier's amount is applied; the values double as the default order.
@@ -38,9 +41,44 @@ struct ModifierData {
         return std::make_shared<Modifier>(value, modifierType, order, source);
     }
 
+    /// In content `modifierType` is 100, 200 or 300. Authors should write `order`: left at 100, a
+    /// percentage ties with the flat bonuses and may apply before or after them.
+    void Reflect(Engine::FieldVisitor& v) {
+        v.Field("value", value);
+        v.Field("modifierType", modifierType);
+        v.Field("order", order);
+    }
+
     float value = 0.0f;
     ModifierType modifierType = ModifierType::Flat;
     std::int32_t order = 100;
 };
 
 }  // namespace Velkor::StatsSystem
+
+namespace Engine {
+
+namespace Internal {
+/// A modifier type in content: its number, one of the three known values.
+class ModifierTypeField final : public CustomFieldType {
+public:
+    ModifierTypeField()
+        : CustomFieldType("100 (Flat), 200 (PercentAdd) or 300 (PercentMult)", sizeof(Velkor::StatsSystem::ModifierType),
+                          typeid(Velkor::StatsSystem::ModifierType)) {}
+    bool Read(const nlohmann::json& json, void* value, ReadContext& context) const override;
+    void Write(const void* value, WriteContext& context) const override;
+    void Copy(const void* from, void* to) const override {
+        *static_cast<Velkor::StatsSystem::ModifierType*>(to) = *static_cast<const Velkor::StatsSystem::ModifierType*>(from);
+    }
+};
+}  // namespace Internal
+
+template <>
+struct FieldTypeFor<Velkor::StatsSystem::ModifierType> {
+    static const FieldType& Get() {
+        static const Internal::ModifierTypeField type;
+        return type;
+    }
+};
+
+}  // namespace Engine

@@ -354,7 +354,7 @@ TEST(Session, ARunStartsAtTheBootSceneOrAtTheSceneAskedFor) {
         options.scene = c.scene;
         options.phone = c.phone;
         options.summary = true;
-        if (!c.phone) options.projectInstallers = Velkor::InstallGameProject;
+        options.projectInstallers = Velkor::InstallGameProject;  // the levels' installers need the game
         const Outcome r = RunWith(options, "start");
         ASSERT_EQ(r.code, kExitOk) << r.err;
         const auto lines = ReadTrace(r.tracePath);
@@ -447,7 +447,9 @@ TEST(Session, GameInstallersGetThePlatformServicesAndTheTraceHearsTheirLogAnalyt
     }
     SavePointInstaller::Seen seen;
     RunOptions options;
-    options.scene = "levels/first.json";  // loaded before the commands, so that the tail is theirs
+    // Loaded before the commands, so that the tail is theirs; a scene without a level installer,
+    // which would need the game's loading screen.
+    options.scene = "levels/example.json";
     options.frames = 3;
     options.phone = true;
     options.store = storePath;

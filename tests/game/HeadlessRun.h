@@ -25,6 +25,7 @@ inline std::string Slurp(const std::string& path) {
 struct RunResult {
     int code;
     std::string err;
+    std::string text;  ///< the trace as written
     std::vector<nlohmann::json> trace;
     /// The trace lines of one kind, in order.
     std::vector<nlohmann::json> Of(const std::string& kind) const {
@@ -37,16 +38,21 @@ struct RunResult {
 
 /// `velkor run --strict` with `arguments` (the scene among them), files named after the test and
 /// `tag`: an error logged anywhere in the run fails it (exit code 4), as end-to-end runs should.
-inline RunResult RunHeadless(const std::string& executable, const std::string& arguments, const std::string& tag) {
+/// The store is a fresh one, or the file `store` names, used as it is.
+inline RunResult RunHeadless(const std::string& executable, const std::string& arguments, const std::string& tag,
+                             std::string store = {}) {
     const std::string base = ::testing::TempDir() + "velkor_run_" + std::to_string(getpid()) + "_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + tag;
-    const std::string trace = base + ".jsonl", store = base + ".sqlite", err = base + ".err";
-    std::remove(store.c_str());
+    const std::string trace = base + ".jsonl", err = base + ".err";
+    if (store.empty()) {
+        store = base + ".sqlite";
+        std::remove(store.c_str());
+    }
     const std::string command = "\"" + executable + "\" run --strict --store \"" + store + "\" --trace \"" + trace + "\" " +
                                 arguments + " >/dev/null 2>\"" + err + "\"";
     const int status = std::system(command.c_str());
-    RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};
-    std::istringstream lines(Slurp(trace));
+    RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), Slurp(trace), {}};
+    std::istringstream lines(run.text);
     for (std::string line; std::getline(lines, line);) run.trace.push_back(nlohmann::json::parse(line));
     return run;
 }

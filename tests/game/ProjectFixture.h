@@ -1,6 +1,7 @@
 #pragma once
 /// The project of the shipped content in a world of its own, over a store the test owns.
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -41,8 +42,10 @@ struct Project {
         }
     } services;
 
-    explicit Project(Engine::PreferenceStore opened) : store(std::move(opened)) {
-        world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
+    /// Over the shipped content, or the content folder at `root`.
+    explicit Project(Engine::PreferenceStore opened, const std::filesystem::path& root = VELKOR_CONTENT_DIR)
+        : store(std::move(opened)) {
+        world.Module<Engine::ContentLibrary>().SetRoot(root);
         services.store = &store;
         services.ads = &ads;
         services.analytics = &analytics;

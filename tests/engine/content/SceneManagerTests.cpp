@@ -167,6 +167,28 @@ TEST_F(SceneManagerTest, ABackgroundLoadSpreadsOverFramesAndHoldsAtNinetyPercent
     EXPECT_EQ(Find("Hero"), nullptr);
 }
 
+TEST_F(SceneManagerTest, ASceneBuiltWithinOneFrameWaitsAtNinetyPercentForOneFrame) {
+    ASSERT_TRUE(scenes.LoadSceneNow(1)->IsDone());
+    const auto operation = scenes.LoadSceneAsync("levels/two.json");
+    world.Step(0.02f);  // built whole at the end of this frame
+    EXPECT_EQ(operation->Progress(), 0.9f);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(scenes.ActiveScene().Name(), "one");
+
+    float seenDuringNextFrame = -1;
+    auto& caller = Find("Hero")->AddComponent<Caller>();
+    caller.onUpdate = [&] { seenDuringNextFrame = operation->Progress(); };
+    world.Step(0.02f);
+    EXPECT_EQ(seenDuringNextFrame, 0.9f) << "ready, not done, through the whole next frame";
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(scenes.ActiveScene().Name(), "two");
+
+    // Loads at once are unchanged: done at the end of the frame that asked.
+    const auto now = scenes.LoadScene(1);
+    world.Step(0.02f);
+    EXPECT_TRUE(now->IsDone());
+}
+
 TEST_F(SceneManagerTest, AReloadedSceneKeepsItsIdentityAndAnotherSceneDoesNot) {
     ASSERT_TRUE(scenes.LoadSceneNow(1)->IsDone());
     const SceneIdentity first = IdentityOf(scenes.ActiveScene());
