@@ -10,6 +10,7 @@
 #include "game/core/ZombieInstaller.h"
 #include "game/core/ZombiePool.h"
 #include "game/entities/Player.h"
+#include "game/vitals/EnemyProgressbar.h"
 
 namespace Velkor::Installers {
 namespace {
@@ -29,6 +30,8 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
         Engine::DI::PooledObjectsFromTemplate<EntitySystem::Zombie>(
             [this]() -> const Engine::GameObject& { return ZombieTemplate(); }, "Zombies",
             [this](Engine::DI::Container& c) { ZombieInstall(c); }));
+    // The level's one bar group; only the enemies' health bars ask for it.
+    container.Bind<VitalSystem::EnemyProgressbarGroup>().FromHierarchy().AsShared();
 }
 
 const Engine::GameObject& LevelInstaller::ZombieTemplate() {
