@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -20,6 +21,9 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
                        "demo scene (default: build index 0, the boot scene)");
     command.add_option("--store", options.store, "Preference store file (default: in the user's data folder)");
     command.add_option("--trace", options.trace, "Write the run's trace (JSON lines) to this file");
+    command.add_option("--analytics", options.analytics,
+                       "Append every analytics call (JSON lines) to this file (default: beside the store, "
+                       "<store>.analytics.jsonl)");
     command.add_option("--content", options.contentDir, "Content folder (default: the one this build came from)");
     command.add_option("--seed", options.seed, "Seed of the world's random numbers")->capture_default_str();
     command.add_flag("--strict", options.strict,
@@ -32,7 +36,7 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
     command.add_option("--audio", options.audio, "Open the sound device: on or off (default: on to play, off to run)")
         ->transform(CLI::CheckedTransformer(onOff));
     command.add_option("--memory", options.memory, "Megabytes of device memory the run reports (default: the system's)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()).description("a positive whole number of megabytes"));
 }
 
 /// The game's project installers, with this run's choice of controller written into the settings
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
         playCommand->add_option("--screenshot", play.screenshot, "Render, write this PNG file and quit");
     playCommand->add_option("--script", play.script, "Input script (JSON) to play in the window, as run does");
     playCommand->add_option("--frames", play.frames, "Frames to render before the screenshot")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
         ->needs(shot)
         ->capture_default_str();
     playCommand
@@ -77,10 +81,9 @@ int main(int argc, char** argv) {
     CLI::App* runCommand = app.add_subcommand("run", "Run headless: no window, no audio device");
     AddCommon(*runCommand, run);
     runCommand->add_option("--script", run.script, "Input script (JSON) to play");
-    CLI::Option* frames =
-        runCommand->add_option("--frames", run.frames, "Frames to run (default 600)")->check(CLI::PositiveNumber);
+    CLI::Option* frames = runCommand->add_option("--frames", run.frames, "Frames to run (default 600)")
+                              ->check(CLI::Range(std::int64_t{1}, kMaxFrames));
     runCommand->add_option("--seconds", run.seconds, "Seconds of game time to run instead of a frame count")
-        ->check(CLI::PositiveNumber)
         ->excludes(frames);
     runCommand->add_option("--dt", dt, "Seconds per frame, as 1/60 or 0.02")->capture_default_str();
     runCommand->add_option("--command", run.commands, "Debug command to run before the first frame (repeatable)");
@@ -95,11 +98,11 @@ int main(int argc, char** argv) {
     // The game's own project installers: settings, progress and save points, ads.
     if (!ChooseProjectInstallers(run) || !ChooseProjectInstallers(play)) return kExitBadInput;
 
-    if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr);
+    if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr, run.projectInstallers);
 
     if (*runCommand) {
         std::string error;
-        if (!ParseFrameTime(dt, run.dt, error)) {
+        if (!ParseFrameTime(dt, run.dt, error) || !CheckRunLength(run, error)) {
             std::cerr << "velkor: " << error << "\n";
             return kExitBadInput;
         }

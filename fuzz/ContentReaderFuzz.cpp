@@ -6,17 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "FuzzTypes.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/internal/Builders.h"
 
 namespace {
 
-void Check(bool condition, const char* what, const std::string& text) {
-    if (condition) return;
-    std::fprintf(stderr, "%s, after reading\n%s\n", what, text.c_str());
-    std::abort();
-}
+using FuzzTypes::Check;
 
 bool NoSceneObjects(const Engine::World& world) {
     for (const Engine::GameObject* go : world.Objects())

@@ -239,6 +239,32 @@ void BM_256AgentsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_256AgentsFrame)->Unit(benchmark::kMillisecond);
 
+// The same 256 agents, with separation, all converging on one point of the field (each re-paths
+// to it every 0.5 s): the crowd packs round it and every agent is pushed every frame.
+void BM_256AgentsConvergingWithSeparation(benchmark::State& state) {
+    const Field& field = TheField();
+    World world;
+    NavMeshBakeResult baked = NavMesh::Bake(field.input, field.settings);
+    world.Module<Navigation>().SetNavMesh(std::move(baked.Mesh));
+    const std::vector<Vector3> meeting(1, field.points[0]);
+    auto& director = world.CreateObject("director").AddComponent<Director>();
+    director.targets = &meeting;
+    for (int i = 0; i < kAgents; ++i) {
+        GameObject& go = world.CreateObject("agent");
+        go.GetTransform().SetPosition(field.points[static_cast<std::size_t>(i + 1)]);
+        auto& agent = go.AddComponent<NavMeshAgent>();
+        agent.SetRadius(0.4f);
+        agent.SetSeparation(true);
+        agent.SetDestination(meeting[0]);
+        director.agents.push_back(&agent);
+    }
+    for (int i = 0; i < 20 * kRepathFrames; ++i) world.Step(kFrame);  // 10 s: packed round the point
+    const std::uint64_t before = Bench::AllocationCount();
+    for (auto _ : state) world.Step(kFrame);
+    state.counters["allocs_per_frame"] = PerIteration(Bench::AllocationCount() - before, state.iterations());
+}
+BENCHMARK(BM_256AgentsConvergingWithSeparation)->Unit(benchmark::kMillisecond);
+
 // What the agents do, on Detour's own corridor: a path query per re-path, and per agent and frame
 // the next corners and a move along the surface.
 void BM_256AgentsBareCorridor(benchmark::State& state) {

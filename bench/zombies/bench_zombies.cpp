@@ -3,7 +3,8 @@
 // ragdoll segments, animators), built as content is: a generated level in a copy of the shipped
 // content. Per configuration: 60 warm-up frames of World::Step(1/60), then 1,000 timed frames.
 // Counters: mean, p99 and max ms per frame (each frame timed into a reserved buffer), heap
-// allocations per frame (ours, Bullet's and Detour's), and the navigation mesh's polygons.
+// allocations per frame (ours, Bullet's and Detour's), the navigation mesh's polygons, and the
+// heap in use of the loaded level (glibc's mallinfo2).
 //
 // Levels: a 100 x 100 m floor (top at y = 0) and an n x n grid over x, z in [-45, 45], cell (i, j)
 // centred at (-45 + 90 (i + 1/2) / n, ...), empty when (i + j) mod 3 = 0, else a cube on the floor.
@@ -14,6 +15,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <DetourAlloc.h>
+#include <malloc.h>
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
@@ -192,6 +194,7 @@ void HordeChase(benchmark::State& state, Level level) {
     std::string error;
     auto axes = Engine::LoadInputAxes(content + "/input/InputAxes.json", error);
     world.Module<Engine::Input>().SetAxes(std::move(*axes));
+    const std::size_t heapBefore = mallinfo2().uordblks;
     const auto load = world.Module<Engine::SceneManager>().LoadSceneNow(std::string_view("levels/W1.json"));
     if (!load->IsDone()) {
         state.SkipWithError("the level did not load");
@@ -207,6 +210,9 @@ void HordeChase(benchmark::State& state, Level level) {
         [&world](Velkor::EntitySystem::Zombie& z) { z.AI().Timer = world.GetRandom().Range(0.0f, 0.49999f); });
 
     for (int i = 0; i < kWarmUp; ++i) world.Step(kFrame);
+    // The level with its pool and spawned zombies; the difference between two sizes of horde gives
+    // the heap per zombie.
+    state.counters["level_heap_kb"] = static_cast<double>(mallinfo2().uordblks - heapBefore) / 1024.0;
     std::vector<double> frames;
     frames.reserve(kTimed);
     const std::uint64_t allocationsBefore = Allocations();

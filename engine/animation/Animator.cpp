@@ -7,9 +7,11 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/Format.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/VisitList.h"
 #include "engine/core/World.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
@@ -24,35 +26,21 @@ const auto kAnimator = RegisterType<Animator>()
 class AnimationSystem final : public WorldModule, public FrameHook {
 public:
     explicit AnimationSystem(World& world) : m_world(world) {
-        m_animators.reserve(64);
+        m_animators.Reserve(64);
         world.AddFrameHook(FrameSlot::Animation, *this);
     }
     ~AnimationSystem() override { m_world.RemoveFrameHook(FrameSlot::Animation, *this); }
 
-    void Add(Animator& animator) { m_animators.push_back(&animator); }
-    void Remove(Animator& animator) {
-        for (Animator*& a : m_animators)
-            if (a == &animator) {
-                a = nullptr;
-                m_holes = true;
-            }
-    }
-
+    void Add(Animator& animator) { m_animators.Add(animator); }
+    void Remove(Animator& animator) { m_animators.Remove(animator); }
     void RunFrameSlot(FrameSlot) override {
         const float dt = m_world.GetTime().DeltaTime();
-        // Animators enabled by an event handler join at once; removed ones leave holes.
-        for (std::size_t i = 0; i < m_animators.size(); ++i)
-            if (Animator* a = m_animators[i]) a->Advance(dt);
-        if (m_holes) {
-            std::erase(m_animators, nullptr);
-            m_holes = false;
-        }
+        m_animators.ForEach([dt](Animator& a) { a.Advance(dt); });
     }
 
 private:
     World& m_world;
-    std::vector<Animator*> m_animators;
-    bool m_holes = false;
+    VisitList<Animator> m_animators;
 };
 
 struct TransparentHash {
@@ -301,10 +289,12 @@ bool Animator::Fire(const Playing& playing, const AnimationEvent& event) {
         const TypeInfo* info = TypeRegistry::Find(typeid(component));
         const MethodInfo* method = info ? info->FindMethod(event.function) : nullptr;
         if (!method) continue;
-        if (method->Argument() == ArgumentKind::Float && std::holds_alternative<int>(event.argument.value))
-            method->Invoke(component, MethodArgument(static_cast<float>(std::get<int>(event.argument.value))));
-        else if (method->Accepts(event.argument.value))
-            method->Invoke(component, event.argument.value);
+        GuardCall(&component, event.function, [&] {
+            if (method->Argument() == ArgumentKind::Float && std::holds_alternative<int>(event.argument.value))
+                method->Invoke(component, MethodArgument(static_cast<float>(std::get<int>(event.argument.value))));
+            else if (method->Accepts(event.argument.value))
+                method->Invoke(component, event.argument.value);
+        });
         if (!IsActiveAndEnabled() || IsDestroyQueued()) return false;
     }
     return true;

@@ -200,7 +200,7 @@ struct Audio::Device {
 // ---- Audio ----------------------------------------------------------------------------------------
 
 Audio::Audio(World& world) : m_world(world) {
-    m_playing.reserve(256);
+    m_playing.Reserve(256);
     world.AddFrameHook(FrameSlot::Audio, *this);
 }
 
@@ -223,48 +223,30 @@ bool Audio::Open() {
 }
 
 void Audio::Close() {
-    for (AudioSource* s : m_playing)
+    for (AudioSource* s : m_playing.Items())
         if (s) s->m_voice = -1;
     m_device.reset();
 }
 
 bool Audio::HasDevice() const { return m_device != nullptr; }
 
-int Audio::PlayingCount() const {
-    return static_cast<int>(std::count_if(m_playing.begin(), m_playing.end(), [](const AudioSource* s) { return s; }));
-}
-
 int Audio::VoicedCount() const {
     int n = 0;
-    for (const AudioSource* s : m_playing) n += s && s->m_voice >= 0;
+    for (const AudioSource* s : m_playing.Items()) n += s && s->m_voice >= 0;
     return n;
 }
 
-void Audio::Started(AudioSource& source) {
-    if (std::find(m_playing.begin(), m_playing.end(), &source) == m_playing.end()) m_playing.push_back(&source);
-}
+void Audio::Started(AudioSource& source) { m_playing.Add(source); }
 
-void Audio::Stopped(AudioSource& source) {
-    for (AudioSource*& s : m_playing)
-        if (s == &source) {
-            s = nullptr;
-            m_holes = true;
-        }
-}
+void Audio::Stopped(AudioSource& source) { m_playing.Remove(source); }
 
 void Audio::RunFrameSlot(FrameSlot) {
     const double dt = m_world.GetTime().DeltaTime();
     const std::int64_t frame = m_world.GetTime().FrameCount();
-    for (AudioSource*& s : m_playing)
-        if (s && !s->Advance(dt, frame)) {
-            s = nullptr;
-            m_holes = true;
-        }
-    if (m_holes) {
-        std::erase(m_playing, nullptr);
-        m_holes = false;
-    }
-    if (m_device) m_device->Update(m_world, m_playing);
+    m_playing.ForEach([this, dt, frame](AudioSource& s) {
+        if (!s.Advance(dt, frame)) m_playing.Remove(s);
+    });
+    if (m_device) m_device->Update(m_world, m_playing.Items());
 }
 
 }  // namespace Engine

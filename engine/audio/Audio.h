@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/VisitList.h"
 #include "engine/core/World.h"
 
 namespace Engine {
@@ -34,7 +35,7 @@ public:
     void Close();
     bool HasDevice() const;
     /// Sounds playing now, and how many of them have a voice.
-    int PlayingCount() const;
+    int PlayingCount() const { return static_cast<int>(m_playing.Count()); }
     int VoicedCount() const;
 
     void RunFrameSlot(FrameSlot slot) override;
@@ -47,8 +48,7 @@ private:
     struct Device;
 
     World& m_world;
-    std::vector<AudioSource*> m_playing;
-    bool m_holes = false;
+    VisitList<AudioSource> m_playing;
     std::unique_ptr<Device> m_device;
     bool m_warned = false;
 };

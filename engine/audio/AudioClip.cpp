@@ -17,6 +17,26 @@ const bool kWavReader = ContentLibrary::RegisterFileReader(
         return AudioClip::FromWav(bytes, error);
     });
 
+std::uint32_t Le32(std::string_view bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// SDL trusts the chunk sizes a file declares and allocates them; a chunk must fit in the file.
+std::string CheckChunks(std::string_view bytes) {
+    if (bytes.size() < 12 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WAVE")
+        return "it does not begin with a RIFF WAVE header";
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::uint64_t size = Le32(bytes, at + 4);
+        if (at + 8 + size > bytes.size())
+            return "the chunk \"" + std::string(bytes.substr(at, 4)) + "\" claims " + std::to_string(size) +
+                   " bytes, but the file ends " + std::to_string(bytes.size() - at - 8) + " bytes after its start";
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<std::int16_t> samples, int channels, int frequency)
@@ -28,6 +48,10 @@ const std::string& AudioClip::Name() const {
 }
 
 std::unique_ptr<AudioClip> AudioClip::FromWav(std::string_view bytes, std::string& error) {
+    if (std::string why = CheckChunks(bytes); !why.empty()) {
+        error = "not a WAV sound: " + why;
+        return nullptr;
+    }
     SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!in) {
         error = std::string("cannot read the sound: ") + SDL_GetError();

@@ -287,8 +287,10 @@ bool EventListFieldBase::Read(const Json& json, void* value, ReadContext& contex
     auto pending = std::make_shared<std::vector<PendingCall>>(json.size());
     bool ok = true;
     for (std::size_t i = 0; i < json.size(); ++i) ok = ReadCall(json[i], i, (*pending)[i], context) && ok;
-    if (!ok) return false;
-    context.AfterReferences([this, value, pending](BindContext& bind) {
+    // Registered even when a call was unreadable: the file's pending references point into the
+    // calls, which must live until they are resolved.
+    context.AfterReferences([this, value, pending, ok](BindContext& bind) {
+        if (!ok) return;
         std::vector<PersistentCall> calls;
         calls.reserve(pending->size());
         for (std::size_t i = 0; i < pending->size(); ++i) {
@@ -321,7 +323,7 @@ bool EventListFieldBase::Read(const Json& json, void* value, ReadContext& contex
         }
         SetCalls(value, std::move(calls));
     });
-    return true;
+    return ok;
 }
 
 void EventListFieldBase::Write(const void* value, WriteContext& context) const {

@@ -89,6 +89,13 @@ public:
     /// False for abstract classes and classes registered as bases only.
     bool CanCreate() const { return m_create != nullptr; }
 
+    /// Runs a record's check (its `OnValidate()`, when it has one) on `instance`, the most-derived
+    /// address, as soon as the record is read: it may look at its own fields only. It throws what
+    /// the check throws (FieldError to name a field).
+    void Validate(void* instance) const {
+        if (m_validate) m_validate(instance);
+    }
+    bool HasValidate() const { return m_validate != nullptr; }
     /// Describes the fields of `instance`, the most-derived address of an object of this type.
     void Reflect(void* instance, FieldVisitor& visitor) const {
         if (m_reflect) m_reflect(instance, visitor);
@@ -130,6 +137,7 @@ private:
     const std::type_info* m_type = nullptr;
     TypeCategory m_category = TypeCategory::Record;
     void (*m_reflect)(void*, FieldVisitor&) = nullptr;
+    void (*m_validate)(void*) = nullptr;
     void* (*m_create)() = nullptr;
     void (*m_destroy)(void*) = nullptr;
     std::vector<BaseLink> m_bases;
@@ -321,6 +329,9 @@ public:
                     {&typeid(DataAsset), [](void* p) -> void* { return static_cast<DataAsset*>(static_cast<T*>(p)); }});
         } else {
             info->m_category = TypeCategory::Record;
+            // Records are checked once read, in content and in saved records alike.
+            if constexpr (requires(T& t) { t.OnValidate(); })
+                info->m_validate = [](void* p) { static_cast<T*>(p)->OnValidate(); };
         }
         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
             info->m_create = []() -> void* { return new T(); };

@@ -59,6 +59,8 @@ public:
     /// Where the field value at `value` was read: an override's value in its `overrides` entry, a
     /// template copy's unchanged value in the template.
     ContentPlace PlaceOf(const void* value) const;
+    /// The file of a loaded asset, as messages name it (no pointer: the asset as a whole).
+    ContentPlace PlaceOfAsset(const DataAsset& asset) const { return {m_root + "/" + asset.AssetPath(), ""}; }
     /// Reports a content error at `place`.
     void Error(const ContentPlace& place, std::string message);
 
@@ -69,6 +71,7 @@ private:
     std::vector<DataAsset*> m_assets;
     std::vector<std::pair<Component*, std::string>> m_components;
     const void* m_places = nullptr;
+    std::string m_root;
     std::vector<ContentError> m_errors;
 };
 

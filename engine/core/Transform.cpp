@@ -133,6 +133,7 @@ void Transform::SetSiblingIndex(int index) {
     std::erase(siblings, this);
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
     siblings.insert(siblings.begin() + index, this);
+    PoseChanged();  // no pose moved, but watchers that follow the order of children (UI layout) hear of it
 }
 
 Transform& Transform::Root() {

@@ -12,18 +12,33 @@ void SignalBus::Declare(std::string_view key) {
 
 bool SignalBus::IsDeclared(std::string_view key) const { return m_signals.find(key) != m_signals.end(); }
 
+namespace {
+using Node = std::pair<const std::string, Event<>>;
+}
+
+SignalBus::SignalHandle SignalBus::Find(std::string_view key) const {
+    const auto it = m_signals.find(key);
+    return it == m_signals.end() ? nullptr : &*it;  // map nodes stay put
+}
+
 bool SignalBus::Fire(std::string_view key) {
-    auto it = m_signals.find(key);
-    if (it == m_signals.end()) {
+    const SignalHandle signal = Find(key);
+    if (!signal) {
         Log::Error("signal \"" + std::string(key) + "\" was never declared: fire abandoned");
         return false;
     }
+    FireFound(signal);
+    return true;
+}
+
+void SignalBus::FireFound(SignalHandle signal) {
+    if (!signal) return;
     // Safe if a handler declares a key and the map rehashes: the raise keeps its state. Each handler
     // is a boundary of its own, so one that throws leaves the others their signal.
-    const std::string_view signal = it->first;  // map nodes stay put
-    it->second.RaiseThrough(
-        [&signal](const Handler& handler) { GuardCall(signal, "SignalHandler", "Fire", [&handler] { handler(); }); });
-    return true;
+    auto& node = *static_cast<Node*>(const_cast<void*>(signal));
+    const std::string_view key = node.first;
+    node.second.RaiseThrough(
+        [&key](const Handler& handler) { GuardCall(key, "SignalHandler", "Fire", [&handler] { handler(); }); });
 }
 
 bool SignalBus::Subscribe(std::string_view key, Handler handler) {

@@ -33,8 +33,15 @@ public:
     void Declare(std::string_view key);
     bool IsDeclared(std::string_view key) const;
 
+    /// A declared key, found once so that later fires skip the lookup; valid for the bus's life.
+    /// Null when the key was never declared.
+    using SignalHandle = const void*;
+    SignalHandle Find(std::string_view key) const;
+
     /// False (and a logged error) when `key` was never declared.
     bool Fire(std::string_view key);
+    /// Fires the signal `Find` gave, exactly as `Fire(key)` does; null does nothing.
+    void FireFound(SignalHandle signal);
     bool Subscribe(std::string_view key, Handler handler);
     void Unsubscribe(std::string_view key, const Handler& handler);
 

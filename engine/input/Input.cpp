@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "engine/trace/Trace.h"
 
 namespace Engine {
 namespace {
@@ -16,6 +19,8 @@ float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 Input::Input(World& world) : m_world(world) {
     m_fingers.reserve(16);
     m_touches.reserve(16);
+    m_pendingMoves.reserve(16);
+    m_delivering.reserve(16);
     world.AddFrameHook(FrameSlot::Input, *this);
 }
 
@@ -35,7 +40,13 @@ void Input::SetAxes(std::vector<InputAxis> axes) {
 
 void Input::RemoveSource(InputSource& source) { std::erase(m_sources, &source); }
 
-void Input::SetMouseActsAsFinger(bool on) { m_mouseAsFinger = on; }
+void Input::SetMouseActsAsFinger(bool on) {
+    if (!on && m_mouseFinger >= 0) {
+        FingerUp(m_mouseFinger, m_mousePosition);
+        m_mouseFinger = -1;
+    }
+    m_mouseAsFinger = on;
+}
 
 Input::Named* Input::FindMutable(std::string_view name) {
     for (Named& n : m_axes)
@@ -103,23 +114,39 @@ void Input::PressKey(KeyCode key) {
     if (key == KeyCode::None || key >= KeyCode::Count || GetKey(key)) return;
     m_held.set(Index(key));
     m_down.set(Index(key));
+    if (key == KeyCode::Mouse0 && m_mouseAsFinger && m_mouseFinger < 0) {
+        m_mouseFinger = FreeFingerId();
+        FingerDown(m_mouseFinger, m_mousePosition);
+    }
 }
 
 void Input::ReleaseKey(KeyCode key) {
     if (key == KeyCode::None || key >= KeyCode::Count || !GetKey(key)) return;
     m_held.reset(Index(key));
     m_up.set(Index(key));
+    if (key == KeyCode::Mouse0 && m_mouseFinger >= 0) {
+        FingerUp(m_mouseFinger, m_mousePosition);
+        m_mouseFinger = -1;
+    }
 }
 
 void Input::MoveMouseTo(const Vector2& position) {
     if (m_hasMousePosition) m_mouseDelta += position - m_mousePosition;
     m_mousePosition = position;
     m_hasMousePosition = true;
+    if (m_mouseFinger >= 0) FingerMove(m_mouseFinger, m_mousePosition);
 }
 
 void Input::MoveMouseBy(const Vector2& delta) {
     m_mouseDelta += delta;
     m_mousePosition += delta;
+    if (m_mouseFinger >= 0) FingerMove(m_mouseFinger, m_mousePosition);
+}
+
+void Input::SetMousePosition(const Vector2& position) {
+    m_mousePosition = position;
+    m_hasMousePosition = true;
+    if (m_mouseFinger >= 0) FingerMove(m_mouseFinger, m_mousePosition);
 }
 
 void Input::SetGamepadAxis(GamepadAxis axis, float value) {
@@ -149,6 +176,7 @@ int Input::FreeFingerId() const {
 
 bool Input::FingerDown(int fingerId, const Vector2& position) {
     if (IsFingerDown(fingerId)) return false;
+    FlushPointerMoves();
     // A finger lifted earlier this frame and pressed again becomes a new press.
     std::erase_if(m_fingers, [fingerId](const Finger& f) { return f.id == fingerId; });
     m_fingers.push_back(Finger{fingerId, position, position, position});
@@ -160,17 +188,25 @@ bool Input::FingerDown(int fingerId, const Vector2& position) {
 bool Input::FingerMove(int fingerId, const Vector2& position) {
     for (Finger& f : m_fingers) {
         if (f.id != fingerId || f.lifted) continue;
-        const PointerEvent e{fingerId, position, position - f.position, f.pressPosition};
+        const Vector2 delta = position - f.position;
         f.position = position;
         f.moved = true;
         RebuildTouches();
-        OnPointerMove.Raise(e);
+        for (PendingMove& m : m_pendingMoves)
+            if (m.id == fingerId) {
+                m.position = position;
+                m.delta += delta;
+                return true;
+            }
+        m_pendingMoves.push_back({fingerId, position, delta, f.pressPosition});
         return true;
     }
     return false;
 }
 
 bool Input::FingerUp(int fingerId, const Vector2& position) {
+    if (!IsFingerDown(fingerId)) return false;
+    FlushPointerMoves();
     for (Finger& f : m_fingers) {
         if (f.id != fingerId || f.lifted) continue;
         const PointerEvent e{fingerId, position, position - f.position, f.pressPosition};
@@ -181,6 +217,31 @@ bool Input::FingerUp(int fingerId, const Vector2& position) {
         return true;
     }
     return false;
+}
+
+void Input::FlushPointerMoves() {
+    // Swapped out first: a listener's move of a finger (a mouse finger following the cursor) waits
+    // for the next flush instead of changing the list being walked.
+    while (!m_pendingMoves.empty()) {
+        m_delivering.swap(m_pendingMoves);
+        for (const PendingMove& m : m_delivering) OnPointerMove.Raise(PointerEvent{m.id, m.position, m.delta, m.pressPosition});
+        m_delivering.clear();
+    }
+}
+
+void Input::LiftAllFingers(std::string_view reason) {
+    FlushPointerMoves();
+    if (!std::any_of(m_fingers.begin(), m_fingers.end(), [](const Finger& f) { return !f.lifted; })) return;
+    Trace& trace = m_world.Module<Trace>();
+    if (trace.IsRecording()) {
+        nlohmann::json fingers = nlohmann::json::array();
+        for (const Finger& f : m_fingers)
+            if (!f.lifted) fingers.push_back(f.id);
+        trace.Write("input.lifted", {{"fingers", std::move(fingers)}, {"reason", reason}});
+    }
+    m_mouseFinger = -1;
+    for (std::size_t i = 0; i < m_fingers.size(); ++i)
+        if (!m_fingers[i].lifted) FingerUp(m_fingers[i].id, m_fingers[i].position);
 }
 
 void Input::RebuildTouches() {
@@ -267,6 +328,7 @@ void Input::RunFrameSlot(FrameSlot slot) {
     if (slot != FrameSlot::Input) return;
     BeginFrame();
     for (std::size_t i = 0; i < m_sources.size(); ++i) m_sources[i]->Poll(*this);
+    FlushPointerMoves();
     UpdateAxes(m_world.GetTime().UnscaledDeltaTime());
 }
 

@@ -7,7 +7,10 @@
 /// brought up to date. Positions are screen pixels, origin at the bottom left, y up.
 ///
 /// Pointer listeners run inside the input slot, in the order the events happened (so per finger:
-/// down, moves, up). They may subscribe and unsubscribe, change cursor state and destroy objects
+/// down, moves, up). Moves are gathered per finger and frame (the last position, the deltas summed)
+/// and delivered before that frame's next down or up of any finger and at the end of the input
+/// slot, in the order of their first move: a listener that reads a look delta once per frame loses
+/// nothing. Listeners may subscribe and unsubscribe, change cursor state and destroy objects
 /// (deferred as always); they must not feed input themselves.
 
 #include <bitset>
@@ -133,10 +136,7 @@ public:
     /// A relative move (a locked cursor reports only these).
     void MoveMouseBy(const Vector2& delta);
     /// Puts the pointer at `position` without counting it as movement.
-    void SetMousePosition(const Vector2& position) {
-        m_mousePosition = position;
-        m_hasMousePosition = true;
-    }
+    void SetMousePosition(const Vector2& position);
     void Scroll(float amount) { m_scroll += amount; }
     /// [-1, 1] (triggers [0, 1]); values outside are clamped.
     void SetGamepadAxis(GamepadAxis axis, float value);
@@ -150,6 +150,12 @@ public:
     bool IsFingerDown(int fingerId) const;
     /// The smallest finger number not down now.
     int FreeFingerId() const;
+    /// Delivers the moves gathered so far (the frame does it at the end of the input slot).
+    void FlushPointerMoves();
+    /// Lifts every finger where it is (an up each, routed as usual), after writing `input.lifted`
+    /// with the fingers and `reason` ("pause", "focus"); nothing when no finger is down. Called
+    /// before a pause goes out and when the window loses focus, so that no press outlives them.
+    void LiftAllFingers(std::string_view reason);
 
     /// Clears edges and per-frame deltas, polls the sources, updates the axes; the frame does this.
     void RunFrameSlot(FrameSlot slot) override;
@@ -195,8 +201,17 @@ private:
     Vector2 m_mouseDelta{0.0f};
     float m_scroll = 0.0f;
     float m_pad[static_cast<std::size_t>(GamepadAxis::Count)] = {};
+    struct PendingMove {
+        int id;
+        Vector2 position;
+        Vector2 delta;
+        Vector2 pressPosition;
+    };
     std::vector<Finger> m_fingers;
     std::vector<Touch> m_touches;
+    std::vector<PendingMove> m_pendingMoves;
+    std::vector<PendingMove> m_delivering;
+    int m_mouseFinger = -1;  // the finger the mouse is while it acts as one
     CursorLockMode m_lock = CursorLockMode::None;
     bool m_cursorVisible = true;
     bool m_mouseAsFinger = false;

@@ -4,14 +4,15 @@
 
 #include "engine/input/JsonPlace.h"
 #include "engine/trace/Trace.h"
+#include "engine/visual/Screen.h"
 
 namespace Engine {
 namespace {
 using Action = InputScriptStep::Action;
 
-constexpr std::array<std::string_view, 13> kActionNames{
-    "press",      "release",  "axis",  "gamepadAxis", "mouseMove", "mouseTo", "fingerDown",
-    "fingerMove", "fingerUp", "pause", "resume",      "command",   "quit"};
+constexpr std::array<std::string_view, 15> kActionNames{
+    "press",    "release", "axis",   "gamepadAxis", "mouseMove", "mouseTo",    "fingerDown", "fingerMove",
+    "fingerUp", "pause",   "resume", "command",     "quit",      "fingerDrag", "ui.click"};
 
 std::string ActionList() {
     std::string list;
@@ -88,6 +89,16 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
             step.hasVector = true;
             return place.Vec2(s, at, key, step.vector.x, step.vector.y);
         };
+        // A position in pixels (`key`) or in screen fractions (`viewportKey`), exactly one of them.
+        auto position = [&](const char* key, const char* viewportKey, bool required) {
+            const bool pixels = s.contains(key), fractions = s.contains(viewportKey);
+            if (pixels && fractions)
+                return place.Fail(at, std::string("expected one of \"") + key + "\" and \"" + viewportKey + "\"");
+            if (!pixels && !fractions)
+                return !required || place.Fail(at, std::string("missing \"") + key + "\" or \"" + viewportKey + "\"");
+            step.viewport = fractions;
+            return vector(fractions ? viewportKey : key);
+        };
         switch (step.action) {
             case Action::Press:
             case Action::Release:
@@ -108,17 +119,39 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
                 ok = place.OnlyKeys(s, at, {"frame", "time", "do", "delta"}) && vector("delta");
                 break;
             case Action::MouseTo:
-                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "position"}) && vector("position");
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "position", "viewport"}) &&
+                     position("position", "viewport", true);
                 break;
             case Action::FingerDown:
             case Action::FingerMove:
-                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "finger", "position"}) && fingerId() &&
-                     vector("position");
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "finger", "position", "viewport"}) && fingerId() &&
+                     position("position", "viewport", true);
                 break;
             case Action::FingerUp:
-                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "finger", "position"}) && fingerId() &&
-                     (!s.contains("position") || vector("position"));
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "finger", "position", "viewport"}) && fingerId() &&
+                     position("position", "viewport", false);
                 break;
+            case Action::FingerDrag: {
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "finger", "to", "toViewport", "frames"}) &&
+                     fingerId() && position("to", "toViewport", true);
+                const auto frames = s.find("frames");
+                if (ok && (frames == s.end() || !frames->is_number_integer() || frames->get<std::int64_t>() < 1 ||
+                           frames->get<std::int64_t>() > 100000))
+                    ok = place.Fail(at + "/frames", "expected a number of frames in [1, 100000]");
+                if (ok) step.frames = frames->get<int>();
+                break;
+            }
+            case Action::UIClick: {
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "object", "element", "document"});
+                const bool byObject = s.contains("object"), byElement = s.contains("element");
+                if (ok && byObject == byElement) ok = place.Fail(at, "expected one of \"object\" and \"element\"");
+                if (ok && byObject && s.contains("document"))
+                    ok = place.Fail(at + "/document", "a document goes with an \"element\"");
+                if (ok && byObject) ok = place.String(s, at, "object", step.click.object);
+                if (ok && byElement) ok = place.String(s, at, "element", step.click.element);
+                if (ok && s.contains("document")) ok = place.String(s, at, "document", step.click.document);
+                break;
+            }
             case Action::Command:
                 ok = place.OnlyKeys(s, at, {"frame", "time", "do", "name"}) && place.String(s, at, "name", step.name);
                 break;
@@ -149,7 +182,42 @@ InputScriptPlayer::InputScriptPlayer(World& world, InputScript script, DebugComm
       m_done(m_script.steps.size(), false),
       m_remaining(m_script.steps.size()) {}
 
+Vector2 InputScriptPlayer::Pixels(const InputScriptStep& step) const {
+    if (!step.viewport) return step.vector;
+    const Screen& screen = m_world.Module<Screen>();
+    return step.vector * Vector2(static_cast<float>(screen.Width()), static_cast<float>(screen.Height()));
+}
+
+bool InputScriptPlayer::Step(Drag& d, Input& input) {
+    ++d.done;
+    const float t = static_cast<float>(d.done) / static_cast<float>(d.frames);
+    input.FingerMove(d.finger, d.done >= d.frames ? d.to : d.from + (d.to - d.from) * t);  // the last exactly on it
+    return d.done >= d.frames;
+}
+
+void InputScriptPlayer::AdvanceDrags(Input& input) {
+    for (std::size_t i = 0; i < m_drags.size();) {
+        Drag& d = m_drags[i];
+        if (!input.IsFingerDown(d.finger)) {
+            m_world.Module<Trace>().Write("script.error", {{"step", d.step},
+                                                           {"do", ActionName(Action::FingerDrag)},
+                                                           {"message", "finger " + std::to_string(d.finger) +
+                                                                           " was lifted before its drag ended"}});
+            m_drags.erase(m_drags.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (Step(d, input))
+            m_drags.erase(m_drags.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
 void InputScriptPlayer::Poll(Input& input) {
+    // A click's finger comes up first, then the drags go on, then the steps due now.
+    for (const Lift& lift : m_lifts) input.FingerUp(lift.finger, lift.at);
+    m_lifts.clear();
+    AdvanceDrags(input);
     if (m_remaining == 0) return;
     const Time& time = m_world.GetTime();
     for (std::size_t i = 0; i < m_script.steps.size(); ++i) {
@@ -198,22 +266,54 @@ void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Inpu
             input.MoveMouseBy(step.vector);
             return;
         case Action::MouseTo:
-            fields["position"] = vec(step.vector);
+            fields["position"] = vec(Pixels(step));
             trace.Write("script", fields);
-            input.MoveMouseTo(step.vector);
+            input.MoveMouseTo(Pixels(step));
             return;
         case Action::FingerDown:
             fields["finger"] = step.finger;
-            fields["position"] = vec(step.vector);
+            fields["position"] = vec(Pixels(step));
             if (input.IsFingerDown(step.finger)) return fail(fingerText + " is already down");
             trace.Write("script", fields);
-            input.FingerDown(step.finger, step.vector);
+            input.FingerDown(step.finger, Pixels(step));
             return;
+        case Action::FingerDrag: {
+            fields["finger"] = step.finger;
+            fields["to"] = vec(Pixels(step));
+            fields["frames"] = step.frames;
+            if (!input.IsFingerDown(step.finger)) return fail(fingerText + " is not down");
+            for (const Drag& d : m_drags)
+                if (d.finger == step.finger) return fail(fingerText + " is being dragged already");
+            Vector2 from = Pixels(step);
+            for (int t = 0; t < input.TouchCount(); ++t)
+                if (input.GetTouch(t).fingerId == step.finger) from = input.GetTouch(t).position;
+            trace.Write("script", fields);
+            m_drags.push_back({index, step.finger, from, Pixels(step), step.frames, 0});
+            if (Step(m_drags.back(), input)) m_drags.pop_back();  // the first step is this frame's
+            return;
+        }
+        case Action::UIClick: {
+            fields["object"] = step.click.object.empty() ? nlohmann::json() : nlohmann::json(step.click.object);
+            fields["element"] = step.click.element.empty() ? nlohmann::json() : nlohmann::json(step.click.element);
+            if (!step.click.document.empty()) fields["document"] = step.click.document;
+            Vector2 at;
+            if (!input.ResolveClick(step.click, at))
+                return fail("nothing to click at " + (step.click.element.empty()
+                                                          ? "\"" + step.click.object + "\""
+                                                          : "element \"" + step.click.element + "\""));
+            const int finger = input.FreeFingerId();
+            fields["finger"] = finger;
+            fields["position"] = vec(at);
+            trace.Write("script", fields);
+            input.FingerDown(finger, at);
+            m_lifts.push_back({finger, at});
+            return;
+        }
         case Action::FingerMove:
         case Action::FingerUp: {
             fields["finger"] = step.finger;
             if (!input.IsFingerDown(step.finger)) return fail(fingerText + " is not down");
-            Vector2 at = step.vector;
+            Vector2 at = Pixels(step);
             if (!step.hasVector)
                 for (int t = 0; t < input.TouchCount(); ++t)
                     if (input.GetTouch(t).fingerId == step.finger) at = input.GetTouch(t).position;
@@ -225,6 +325,7 @@ void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Inpu
         case Action::Pause:
         case Action::Resume:
             trace.Write("script", fields);
+            if (step.action == Action::Pause) input.LiftAllFingers("pause");
             m_world.SendApplicationPause(step.action == Action::Pause);
             return;
         case Action::Command:

@@ -33,7 +33,9 @@ struct InputScriptStep {
         Pause,
         Resume,
         Command,
-        Quit
+        Quit,
+        FingerDrag,
+        UIClick
     };
 
     /// At this frame (from 1), or, when negative, at `time`.
@@ -47,10 +49,17 @@ struct InputScriptStep {
     /// Axis, GamepadAxis: the value; no value clears an axis override.
     std::optional<float> value;
     Engine::GamepadAxis gamepadAxis = Engine::GamepadAxis::LeftX;
-    /// MouseMove: the delta; MouseTo and fingers: the position (FingerUp: optional, else in place).
+    /// MouseMove: the delta; MouseTo and fingers: the position (FingerUp: optional, else in place);
+    /// FingerDrag: the target.
     Vector2 vector{0.0f};
     bool hasVector = false;
+    /// `vector` is in screen fractions ("viewport", "toViewport"), turned into pixels when it runs.
+    bool viewport = false;
     int finger = 0;
+    /// FingerDrag: frames the drag takes, from 1.
+    int frames = 1;
+    /// UIClick: what to press.
+    UIClickRequest click;
 };
 
 struct InputScript {
@@ -66,20 +75,42 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
 std::optional<InputScript> LoadInputScript(const std::string& path, std::string& error);
 
 /// Plays a script into a world's input. Pause and resume reach the components through
-/// `World::SendApplicationPause`, quit through `World::RequestQuit` (the run then ends the frame
-/// and delivers quit). A step that cannot apply (a finger that is not down) is traced as
-/// "script.error" and skipped.
+/// `World::SendApplicationPause` (every finger is lifted before a pause), quit through
+/// `World::RequestQuit` (the run then ends the frame and delivers quit). A step that cannot apply
+/// (a finger that is not down, nothing to click) is traced as "script.error" and skipped.
+///
+/// A drag moves its finger one equal step a frame, the first in the frame it starts and the last
+/// on the target; later steps run first in each poll, in the order the drags started. A `ui.click`
+/// puts the smallest free finger down at the centre of what it names and lifts it first in the
+/// next poll.
 class InputScriptPlayer final : public InputSource {
 public:
     InputScriptPlayer(World& world, InputScript script, DebugCommandRunner runCommand = {});
     void Poll(Input& input) override;
-    /// Every step has run.
-    bool Finished() const { return m_remaining == 0; }
+    /// Every step has run (and every drag and click has ended).
+    bool Finished() const { return m_remaining == 0 && m_drags.empty() && m_lifts.empty(); }
 
 private:
+    struct Drag {
+        std::size_t step;
+        int finger;
+        Vector2 from, to;
+        int frames, done;
+    };
+    struct Lift {
+        int finger;
+        Vector2 at;
+    };
     void Run(const InputScriptStep& step, std::size_t index, Input& input);
+    void AdvanceDrags(Input& input);
+    /// Moves a drag's finger one step; true when that was its last.
+    static bool Step(Drag& drag, Input& input);
+    /// Pixels of a step's position.
+    Vector2 Pixels(const InputScriptStep& step) const;
 
     World& m_world;
+    std::vector<Drag> m_drags;
+    std::vector<Lift> m_lifts;
     InputScript m_script;
     DebugCommandRunner m_runCommand;
     std::vector<bool> m_done;

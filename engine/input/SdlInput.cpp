@@ -196,16 +196,23 @@ bool SdlInputTranslator::Handle(const SDL_Event& e, Input& input, int width, int
         case SDL_FINGERDOWN: {
             // SDL's finger ids are arbitrary; ours are the smallest free numbers, as players expect.
             const int id = input.FreeFingerId();
-            std::erase_if(m_fingers, [&e](const FingerMap& f) { return f.sdlFinger == e.tfinger.fingerId; });
-            m_fingers.push_back({e.tfinger.fingerId, id});
+            std::erase_if(m_fingers, [&e, id](const FingerMap& f) {
+                return (f.device == e.tfinger.touchId && f.sdlFinger == e.tfinger.fingerId) || f.id == id;
+            });
+            m_fingers.push_back({e.tfinger.touchId, e.tfinger.fingerId, id});
             input.FingerDown(id, FingerPixel(e.tfinger.x, e.tfinger.y, width, height));
             return true;
         }
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            auto it = std::find_if(m_fingers.begin(), m_fingers.end(),
-                                   [&e](const FingerMap& f) { return f.sdlFinger == e.tfinger.fingerId; });
-            if (it == m_fingers.end()) return true;
+            auto it = std::find_if(m_fingers.begin(), m_fingers.end(), [&e](const FingerMap& f) {
+                return f.device == e.tfinger.touchId && f.sdlFinger == e.tfinger.fingerId;
+            });
+            if (it == m_fingers.end()) return true;  // unknown, or lifted already: dropped
+            if (!input.IsFingerDown(it->id)) {      // lifted by a pause or focus loss
+                m_fingers.erase(it);
+                return true;
+            }
             const Vector2 at = FingerPixel(e.tfinger.x, e.tfinger.y, width, height);
             if (e.type == SDL_FINGERMOTION) {
                 input.FingerMove(it->id, at);
@@ -221,13 +228,7 @@ bool SdlInputTranslator::Handle(const SDL_Event& e, Input& input, int width, int
 }
 
 void SdlInputTranslator::ReleaseAll(Input& input) {
-    for (const FingerMap& f : m_fingers) {
-        for (int t = 0; t < input.TouchCount(); ++t)
-            if (input.GetTouch(t).fingerId == f.id) {
-                input.FingerUp(f.id, input.GetTouch(t).position);
-                break;
-            }
-    }
+    input.LiftAllFingers("focus");
     m_fingers.clear();
     for (int k = 1; k < static_cast<int>(KeyCode::Count); ++k) input.ReleaseKey(static_cast<KeyCode>(k));
 }

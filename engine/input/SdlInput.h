@@ -21,11 +21,14 @@ public:
     /// Applies `event` to `input` when it is an input event (keys, mouse, game pad, fingers);
     /// false for any other event. The window is `width` × `height` pixels.
     bool Handle(const SDL_Event& event, Input& input, int width, int height);
-    /// Lifts every finger and releases every key (the window lost focus: SDL sends no "up").
+    /// Lifts every finger (`Input::LiftAllFingers`) and releases every key: the window lost focus,
+    /// and SDL sends no "up" for what was held.
     void ReleaseAll(Input& input);
 
 private:
+    // SDL numbers fingers per touch device; ours are the smallest free numbers.
     struct FingerMap {
+        std::int64_t device;
         std::int64_t sdlFinger;
         int id;
     };

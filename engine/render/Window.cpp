@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/UIRenderer.h"
 #include "engine/services/Log.h"
 #include "engine/visual/Screen.h"
 
@@ -24,6 +25,7 @@ struct Window::Impl {
     bool imguiSdl = false;
     bool imguiGl = false;
     std::unique_ptr<Internal::SceneRenderer> renderer = std::make_unique<Internal::SceneRenderer>();
+    std::unique_ptr<Internal::UIRenderer> ui = std::make_unique<Internal::UIRenderer>();
     SdlInputTranslator translator;
     CursorLockMode appliedLock = CursorLockMode::None;
     bool appliedVisible = true;
@@ -36,7 +38,7 @@ struct Window::Impl {
     ~Impl() {
         // Everything that holds OpenGL objects goes while the context is still current.
         if (imguiGl) ImGui_ImplOpenGL3_Shutdown();
-        if (context) renderer.reset();
+        if (context) renderer.reset(), ui.reset();
         if (imguiSdl) ImGui_ImplSDL2_Shutdown();
         if (imguiContext) ImGui::DestroyContext();
         if (context) SDL_GL_DeleteContext(context);
@@ -47,7 +49,8 @@ struct Window::Impl {
 Window::Window(World& world) : m_world(world), m_impl(std::make_unique<Impl>()) {}
 
 std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& settings, std::string& error) {
-    if (settings.mouseAsTouch) SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+    // SDL's own mouse-as-touch doubled presses and sent touches past the overlay; the input does it.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no video device: ") + SDL_GetError();
         return nullptr;
@@ -111,6 +114,7 @@ std::unique_ptr<Window> Window::Open(World& world, const WindowSettings& setting
     SDL_GetWindowSize(impl.window, &w, &h);
     world.Module<Screen>().SetSize(w, h);
     self->m_showOverlay = settings.showOverlay;
+    if (settings.mouseAsTouch) world.Module<Input>().SetMouseActsAsFinger(true);
     world.Module<Input>().AddSource(*self);
     world.AddFrameHook(FrameSlot::Render, *self);
     impl.lastFrame = SDL_GetPerformanceCounter();
@@ -134,6 +138,7 @@ void Window::SetOverlaySeams(DebugOverlaySeams seams) {
 
 void Window::SetPaused(bool paused) {
     if (m_paused == paused) return;
+    if (paused) m_world.Module<Input>().LiftAllFingers("pause");
     m_paused = paused;
     m_suspended = paused;
     m_world.SendApplicationPause(paused);
@@ -277,6 +282,11 @@ void Window::RunFrameSlot(FrameSlot slot) {
     int w = 1, h = 1;
     SDL_GL_GetDrawableSize(impl.window, &w, &h);
     impl.renderer->Draw(m_world, w, h, DebugViews);
+    if (impl.imguiGl) {
+        int windowW = 1, windowH = 1;
+        SDL_GetWindowSize(impl.window, &windowW, &windowH);
+        impl.ui->Draw(m_world, windowW, windowH, w, h);
+    }
     if (m_showOverlay && impl.imguiGl) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();

@@ -7,7 +7,11 @@
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Math.h"
 
+#include <vector>
+
 namespace Engine {
+
+class RectTransform;
 
 class Canvas final : public Reflected<> {
 public:
@@ -36,7 +40,13 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    /// Its rectangles in drawing order (pre-order), active as of the last layout; what routing
+    /// and drawing walk. A root canvas only.
+    const std::vector<RectTransform*>& LaidOutPieces() const { return m_pieces; }
+
 private:
+    friend class UISystem;
+    std::vector<RectTransform*> m_pieces;
     RenderMode m_renderMode = RenderMode::ScreenSpace;
     int m_sortOrder = 0;
     Vector2 m_referenceResolution{1920.0f, 1080.0f};

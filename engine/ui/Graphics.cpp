@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/GameObject.h"
@@ -48,7 +49,21 @@ Color Graphic::DrawnColor() const {
 }
 
 void Graphic::Awake() { Internal::EnsureRectTransform(*this); }
-void Graphic::OnValidate() { Internal::CheckRectTransform(*this); }
+
+void Graphic::OnEnable() {
+    if (RectTransform* rect = RectTransform::Of(GetGameObject())) rect->m_graphic = this;
+}
+
+void Graphic::OnDisable() {
+    if (RectTransform* rect = RectTransform::Of(GetGameObject()); rect && rect->m_graphic == this) rect->m_graphic = nullptr;
+}
+
+void Graphic::OnValidate() {
+    Internal::CheckRectTransform(*this);
+    std::vector<Graphic*> graphics;
+    GetGameObject().GetComponents(graphics);
+    if (graphics.size() > 1) throw std::invalid_argument("an object shows one graphic; put the others on children");
+}
 
 RectTransform& Graphic::GetRectTransform() const { return *GetGameObject().GetComponent<RectTransform>(); }
 

@@ -3,6 +3,7 @@
 /// sRGB with alpha. A graphic that is disabled or on an inactive object is neither drawn nor hit;
 /// a transparent one is not drawn but still takes presses when it is a raycast target.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,10 @@ struct SpriteInfo;
 
 class Graphic : public Reflected<>, public IColorTarget {
 public:
+    enum class Kind : std::uint8_t { Image, Text };
+    /// Which graphic it is, without a cast.
+    Kind GetKind() const { return m_kind; }
+
     void Reflect(FieldVisitor& v);
 
     const Engine::Color& GetColor() const { return m_color; }
@@ -34,16 +39,18 @@ public:
     RectTransform& GetRectTransform() const;
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnValidate() override;
 
     Engine::Color TargetColor() const override { return m_color; }
     void SetTargetColor(const Engine::Color& color) override { m_color = color; }
 
 protected:
-    Graphic() = default;
-    explicit Graphic(bool raycastTarget) : m_raycastTarget(raycastTarget) {}
+    Graphic(Kind kind, bool raycastTarget) : m_kind(kind), m_raycastTarget(raycastTarget) {}
 
 private:
+    Kind m_kind;
     Engine::Color m_color = Engine::Color::White();
     Engine::Color m_tint = Engine::Color::White();
     bool m_raycastTarget = true;
@@ -51,6 +58,7 @@ private:
 
 class Image final : public Graphic {
 public:
+    Image() : Graphic(Kind::Image, true) {}
     void Reflect(FieldVisitor& v);
 
     /// A PNG asset path; empty draws a plain rectangle. A file that cannot be read is an
@@ -78,7 +86,7 @@ private:
 
 class Text final : public Graphic {
 public:
-    Text() : Graphic(false) {}
+    Text() : Graphic(Kind::Text, false) {}
     void Reflect(FieldVisitor& v);
 
     const std::string& GetText() const { return m_text; }

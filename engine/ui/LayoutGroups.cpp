@@ -39,10 +39,15 @@ void ForEachActiveChild(RectTransform& self, F&& visit) {
 }  // namespace
 
 void LayoutGroup::OnEnable() {
-    Internal::EnsureRectTransform(*this);
+    Internal::EnsureRectTransform(*this).m_layoutGroup = this;
     SetDirty();
 }
-void LayoutGroup::OnDisable() { SetDirty(); }
+
+void LayoutGroup::OnDisable() {
+    if (RectTransform* rect = RectTransform::Of(GetGameObject()); rect && rect->m_layoutGroup == this)
+        rect->m_layoutGroup = nullptr;
+    SetDirty();
+}
 void LayoutGroup::SetDirty() {
     if (IsAwake()) GetWorld().Module<UISystem>().MarkDirty();
 }

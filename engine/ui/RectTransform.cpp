@@ -1,6 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
 #include <stdexcept>
+#include <typeinfo>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -75,9 +76,17 @@ Engine::Rect RectTransform::Rect() const {
     return {-m_pivot.x * m_sizeDelta.x, -m_pivot.y * m_sizeDelta.y, m_sizeDelta.x, m_sizeDelta.y};
 }
 
+RectTransform* RectTransform::Of(const GameObject& object) {
+    // The class is final, so the exact type says it; a failed dynamic_cast per component is slow.
+    const auto& components = object.Components();
+    for (std::size_t i = 1; i < components.size(); ++i)  // [0] is the transform
+        if (typeid(*components[i]) == typeid(RectTransform)) return static_cast<RectTransform*>(components[i].get());
+    return nullptr;
+}
+
 RectTransform* RectTransform::ParentRect() const {
     const Transform* parent = GetTransform().Parent();
-    return parent ? parent->GetGameObject().GetComponent<RectTransform>() : nullptr;
+    return parent ? Of(parent->GetGameObject()) : nullptr;
 }
 
 bool RectTransform::ContainsScreenPoint(const Vector2& point) const {

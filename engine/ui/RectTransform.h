@@ -16,6 +16,8 @@
 namespace Engine {
 
 class UISystem;
+class Graphic;
+class LayoutGroup;
 
 class RectTransform final : public Reflected<>, TransformWatcher {
 public:
@@ -46,6 +48,16 @@ public:
     Engine::Rect Rect() const;
     /// The RectTransform of the parent object; null for a root.
     RectTransform* ParentRect() const;
+    /// The enabled graphic of its object (an object shows at most one), or null.
+    Graphic* DrawnGraphic() const { return m_graphic; }
+    /// Its transform's local-to-world matrix as of the last layout (screen pixels for a screen
+    /// canvas's pieces); every pose change in its tree makes the layout dirty, so after
+    /// `UISystem::EnsureLayout` it is current.
+    const glm::mat4& LaidOutToWorld() const { return m_toWorld; }
+    /// The enabled layout group of its object, or null.
+    LayoutGroup* ArrangingGroup() const { return m_layoutGroup; }
+    /// The object's RectTransform, or null; cheaper than `GetComponent` on the UI's hot paths.
+    static RectTransform* Of(const GameObject& object);
 
     /// Whether a screen point (pixels, world coordinates of a screen canvas) lies in the rectangle,
     /// in its rotated and scaled frame (minimum edges in, maximum edges out).
@@ -59,6 +71,8 @@ public:
 
 private:
     friend class UISystem;
+    friend class Graphic;
+    friend class LayoutGroup;
     /// Places this rectangle in `parent` (its parent's rectangle), as the layout pass does.
     void ApplyLayout(const Engine::Rect& parent);
     /// Takes a local x, y written since the last layout as the new anchored position.
@@ -77,6 +91,9 @@ private:
     mutable Vector2 m_appliedLocal{0.0f};
     bool m_laidOut = false;
     UISystem* m_system = nullptr;
+    glm::mat4 m_toWorld{1.0f};
+    Graphic* m_graphic = nullptr;
+    LayoutGroup* m_layoutGroup = nullptr;
 };
 
 }  // namespace Engine

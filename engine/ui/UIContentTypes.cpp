@@ -1,5 +1,6 @@
 // The UI's components and assets as content.
 
+#include "engine/content/EventListField.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Controls.h"
@@ -17,7 +18,7 @@ const auto kRectTransform = RegisterType<RectTransform>().PlacesItsObject();
 const auto kGraphic = RegisterType<Graphic>().NotCreatable();
 const auto kImage = RegisterType<Image>().Base<Graphic>();
 const auto kText = RegisterType<Text>().Base<Graphic>();
-const auto kButton = RegisterType<Button>();
+const auto kButton = RegisterType<Button>().Method("SetInteractable", &Button::SetInteractable);
 const auto kSlider = RegisterType<Slider>().Method("SetValue", &Slider::SetValue);
 const auto kRectOffset = RegisterType<RectOffset>();
 const auto kLayoutGroup = RegisterType<LayoutGroup>().NotCreatable();
@@ -71,6 +72,7 @@ void Text::Reflect(FieldVisitor& v) {
 
 void Button::Reflect(FieldVisitor& v) {
     v.Field("Interactable", m_interactable);
+    v.Field("OnClick", OnClick);
     v.Field("TargetGraphic", m_targetGraphic);
     v.Field("NormalColor", NormalColor);
     v.Field("PressedColor", PressedColor);

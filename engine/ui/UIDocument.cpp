@@ -1,9 +1,11 @@
 #include "engine/ui/UIDocument.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "engine/content/CustomField.h"
+#include "engine/core/CallbackGuard.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/TextMeasure.h"
@@ -168,8 +170,9 @@ bool ReadNode(const nlohmann::json& json, ElementNode& node, ReadContext& contex
         if (!it->is_object()) ok = fail("\"attributes\": expected an object");
         else
             for (const auto& [key, value] : it->items()) {
+                const std::string& name = key;  // clang 14 cannot capture a structured binding
                 auto slot = std::find_if(node.attributes.values.begin(), node.attributes.values.end(),
-                                         [&key](const auto& p) { return p.first == key; });
+                                         [&name](const auto& p) { return p.first == name; });
                 if (slot == node.attributes.values.end()) {
                     ok = fail("\"attributes\": " + node.elementType->name + " has no attribute \"" + key + "\"");
                     continue;
@@ -444,6 +447,18 @@ public:
         for (const auto& [specificity, rule] : matches) e.m_sheetStyle.Merge(rule->style);
     }
 
+    /// Whether anything that places or sizes the tree changed since it was laid out, noting what
+    /// it is now: rules matched anew, an inline style, a text.
+    static bool Changed(VisualElement& e) {
+        bool changed = e.m_matchedEpoch != StyleEpoch();
+        if (!(e.style == e.m_laidStyle)) e.m_laidStyle = e.style, changed = true;
+        const std::string* text = e.TextContent();
+        const std::size_t hash = text ? std::hash<std::string>{}(*text) : 0;
+        if (hash != e.m_laidText) e.m_laidText = hash, changed = true;
+        for (const auto& child : e.m_children) changed = Changed(*child) || changed;
+        return changed;
+    }
+
     static bool Displayed(const VisualElement& e) { return e.m_resolved.display != DisplayStyle::None; }
     static const Rect& Bounds(const VisualElement& e) { return e.m_layout; }
 
@@ -513,17 +528,13 @@ nlohmann::json DumpElement(const VisualElement& e) {
     return node;
 }
 
-bool TakesPresses(const VisualElement& e) {
-    return dynamic_cast<const UIElements::Button*>(&e) != nullptr || e.HasPointerCallbacks();
-}
-
 // Reverse drawing order: later children first, then the element itself.
 VisualElement* HitElement(VisualElement& e, const Vector2& panel) {
     if (!Panel::Displayed(e)) return nullptr;
     const auto& children = e.hierarchy.Children();
     for (std::size_t i = children.size(); i-- > 0;)
         if (VisualElement* hit = HitElement(*children[i], panel)) return hit;
-    return TakesPresses(e) && Panel::Bounds(e).Contains(panel) ? &e : nullptr;
+    return e.TakesPresses() && Panel::Bounds(e).Contains(panel) ? &e : nullptr;
 }
 
 }  // namespace
@@ -559,8 +570,12 @@ void UIDocument::OnDisable() { GetWorld().Module<UISystem>().Remove(*this); }
 
 void UIDocument::Layout(const Vector2& screen) {
     if (!m_root) return;
-    m_screen = screen;
     const float scale = Scale();
+    // Inline styles and texts change without telling anyone; a walk that compares them is cheap.
+    const bool changed = Panel::Changed(*m_root);
+    if (!changed && screen == m_screen && scale == m_laidScale) return;
+    m_screen = screen;
+    m_laidScale = scale;
     Panel::ResolveTree(*m_root, nullptr);
     Rect& bounds = const_cast<Rect&>(Panel::Bounds(*m_root));
     bounds = {0.0f, 0.0f, screen.x / scale, screen.y / scale};
@@ -596,15 +611,20 @@ bool UIDocument::IsDisplayed(const VisualElement& element) const {
 
 void UIDocument::DeliverPointer(VisualElement& element, PointerPhase phase, const PointerEvent& event) {
     const std::shared_ptr<VisualElement> keep = element.shared_from_this();  // a callback may remove it
+    // Errors are reported on the document, whose path says where they came from.
     switch (phase) {
         case PointerPhase::Down:
-            return element.PointerDown.Raise(event);
+            GuardCall(this, "PointerDown", [&] { element.PointerDown.Raise(event); });
+            return;
         case PointerPhase::Move:
-            return element.PointerMove.Raise(event);
+            GuardCall(this, "PointerMove", [&] { element.PointerMove.Raise(event); });
+            return;
         case PointerPhase::Up:
-            return element.PointerUp.Raise(event);
+            GuardCall(this, "PointerUp", [&] { element.PointerUp.Raise(event); });
+            return;
         case PointerPhase::Click:
-            if (auto* button = dynamic_cast<UIElements::Button*>(&element)) button->clicked.Raise();
+            if (auto* button = dynamic_cast<UIElements::Button*>(&element))
+                GuardCall(this, "clicked", [&] { button->clicked.Raise(); });
             return;
     }
 }

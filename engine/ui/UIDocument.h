@@ -101,7 +101,8 @@ public:
 private:
     int m_sortOrder = 0;
     std::shared_ptr<UIElements::VisualElement> m_root;
-    Vector2 m_screen{1280.0f, 720.0f};
+    Vector2 m_screen{0.0f};
+    float m_laidScale = 0.0f;
 };
 
 /// The panel point (y down) of a world point seen by `camera`.

@@ -66,6 +66,7 @@ struct Style {
 
     /// Takes every property set in `other`.
     void Merge(const Style& other);
+    friend bool operator==(const Style&, const Style&) = default;
     /// Sets a property from its style-sheet text ("width", "40%"); false with `error` saying why.
     bool Set(std::string_view property, std::string_view value, std::string& error);
 };
@@ -167,6 +168,8 @@ public:
     /// Pointer callbacks: an element with any of them takes presses in a document.
     Event<const PointerEvent&> PointerDown, PointerMove, PointerUp;
     bool HasPointerCallbacks() const;
+    /// Whether a press here stops (a button, or an element with pointer callbacks).
+    virtual bool TakesPresses() const { return HasPointerCallbacks(); }
 
     /// Text of a label or button; empty for other elements.
     virtual const std::string* TextContent() const { return nullptr; }
@@ -195,6 +198,8 @@ private:
     std::vector<std::shared_ptr<const StyleSheet>> m_sheets;
     Style m_sheetStyle;               // what the sheets give it, matched when the tree changed
     std::uint64_t m_matchedEpoch = 0;
+    Style m_laidStyle;                // the inline style and text it was last laid out with
+    std::size_t m_laidText = 0;
     ResolvedStyle m_resolved;
     Rect m_layout;
 };
@@ -212,6 +217,7 @@ class Button : public VisualElement {
 public:
     Button() = default;
     std::string_view TypeName() const override { return "Button"; }
+    bool TakesPresses() const override { return true; }
     std::string text;
     /// Raised on a click (a press and a release over it).
     Event<> clicked;

@@ -1,6 +1,8 @@
 #include "engine/ui/UISystem.h"
 
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
@@ -12,6 +14,7 @@
 #include "engine/ui/LookAtConstraint.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIDocument.h"
+#include "engine/ui/internal/LocalMatrix.h"
 #include "engine/visual/Screen.h"
 
 namespace Engine {
@@ -26,46 +29,81 @@ struct UISystem::Press {
 
 namespace {
 
-bool IsEnabled(const Component& c) {
-    const auto* b = dynamic_cast<const Behaviour*>(&c);
-    return !b || b->IsActiveAndEnabled();
+// What a component's class implements, found once per class: routing asks on every event, and a
+// failed dynamic_cast costs a walk of the class tree with name comparisons.
+enum TypeFlag : std::uint8_t { kBehaviour = 1, kDown = 2, kMove = 4, kUp = 8, kClick = 16 };
+constexpr std::uint8_t kAnyHandler = kDown | kMove | kUp | kClick;
+
+std::uint8_t FlagsOf(const Component& c) {
+    static std::vector<std::pair<const std::type_info*, std::uint8_t>> known;  // main thread only
+    const std::type_info* type = &typeid(c);
+    for (const auto& [t, flags] : known)
+        if (t == type) return flags;
+    std::uint8_t flags = 0;
+    if (dynamic_cast<const Behaviour*>(&c)) flags |= kBehaviour;
+    if (dynamic_cast<const IPointerDownHandler*>(&c)) flags |= kDown;
+    if (dynamic_cast<const IPointerMoveHandler*>(&c)) flags |= kMove;
+    if (dynamic_cast<const IPointerUpHandler*>(&c)) flags |= kUp;
+    if (dynamic_cast<const IPointerClickHandler*>(&c)) flags |= kClick;
+    known.emplace_back(type, flags);
+    return flags;
 }
 
-bool IsPointerHandler(const Component& c) {
-    return dynamic_cast<const IPointerDownHandler*>(&c) || dynamic_cast<const IPointerMoveHandler*>(&c) ||
-           dynamic_cast<const IPointerUpHandler*>(&c) || dynamic_cast<const IPointerClickHandler*>(&c);
+bool IsEnabled(const Component& c, std::uint8_t flags) {
+    return !(flags & kBehaviour) || static_cast<const Behaviour&>(c).IsActiveAndEnabled();
 }
 
 bool HasEnabledHandler(const GameObject& go) {
     if (!go.ActiveInHierarchy()) return false;
-    for (const auto& c : go.Components())
-        if (IsPointerHandler(*c) && IsEnabled(*c)) return true;
+    for (const auto& c : go.Components()) {
+        const std::uint8_t flags = FlagsOf(*c);
+        if ((flags & kAnyHandler) && IsEnabled(*c, flags)) return true;
+    }
     return false;
 }
 
-// Calls `call` on every enabled component of `go` that implements H; handlers may add components.
+// Calls `call` on every enabled component of `go` that implements H (its flag `flag`), through
+// the callback boundary; handlers may add components.
 template <class H, class F>
-void Deliver(GameObject& go, F&& call) {
+void Deliver(GameObject& go, std::uint8_t flag, std::string_view callback, F&& call) {
     for (std::size_t i = 0; i < go.Components().size(); ++i) {
         Component& c = *go.Components()[i];
+        const std::uint8_t flags = FlagsOf(c);
+        if (!(flags & flag) || !IsEnabled(c, flags) || !go.ActiveInHierarchy()) continue;
         auto* handler = dynamic_cast<H*>(&c);
-        if (handler && IsEnabled(c) && go.ActiveInHierarchy()) call(*handler);
+        GuardCall(&c, callback, [&] { call(*handler); });
     }
 }
 
-// The topmost raycast target of the tree under `go` that contains `point`, in reverse drawing order.
-GameObject* HitInTree(GameObject& go, const Vector2& point) {
-    if (!go.ActiveInHierarchy()) return nullptr;
-    const auto& children = go.GetTransform().Children();
-    for (std::size_t i = children.size(); i-- > 0;)
-        if (GameObject* hit = HitInTree(children[i]->GetGameObject(), point)) return hit;
-    for (const auto& c : go.Components()) {
-        const auto* graphic = dynamic_cast<const Graphic*>(c.get());
-        if (!graphic || !graphic->RaycastTarget() || !graphic->IsActiveAndEnabled()) continue;
-        const RectTransform* rect = go.GetComponent<RectTransform>();
-        if (rect && rect->ContainsScreenPoint(point)) return &go;
+// Whether `point` (pixels) lies in `rect`, whose local-to-screen map is `m`: solved in the plane
+// of the rectangle, minimum edges in and maximum edges out.
+bool Contains(const glm::mat4& m, const Rect& rect, const Vector2& point) {
+    const float a = m[0].x, b = m[1].x, c = m[0].y, d = m[1].y;
+    const float det = a * d - b * c;
+    if (std::abs(det) < 1e-12f) return false;
+    const float px = point.x - m[3].x, py = point.y - m[3].y;
+    return rect.Contains({(d * px - b * py) / det, (a * py - c * px) / det});
+}
+
+// The topmost raycast target of a canvas that contains `point`: its pieces in reverse drawing order,
+// with the matrices the layout left on them.
+GameObject* HitInCanvas(const Canvas& canvas, const Vector2& point) {
+    const auto& pieces = canvas.LaidOutPieces();
+    for (std::size_t i = pieces.size(); i-- > 0;) {
+        const RectTransform* rect = pieces[i];
+        const Graphic* graphic = rect->DrawnGraphic();
+        if (graphic && graphic->RaycastTarget() && graphic->IsActiveAndEnabled() &&
+            Contains(rect->LaidOutToWorld(), rect->Rect(), point))
+            return &rect->GetGameObject();
     }
     return nullptr;
+}
+
+// Stable and allocation-free (std::stable_sort takes a buffer); the lists are a handful long.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& v, Less less) {
+    for (std::size_t i = 1; i < v.size(); ++i)
+        for (std::size_t j = i; j > 0 && less(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
 }
 
 nlohmann::json ColorJson(const Color& c) { return nlohmann::json::array({c.r, c.g, c.b, c.a}); }
@@ -91,7 +129,7 @@ void DumpNodes(const GameObject& go, nlohmann::json& nodes) {
         if (const Text* text = go.GetComponent<Text>(); text && text->Enabled()) {
             node["text"] = text->GetText();
             node["fontSize"] = text->FontSize();
-            node["color"] = ColorJson(text->GetColor());
+            node["color"] = ColorJson(text->DrawnColor());
         } else if (const Image* image = go.GetComponent<Image>(); image && image->Enabled()) {
             node["color"] = ColorJson(image->DrawnColor());
         }
@@ -175,7 +213,7 @@ void UISystem::Refresh() {
 }
 
 void UISystem::LayoutTree(RectTransform& root, const Vector2& screen) {
-    const Canvas* canvas = root.GetGameObject().GetComponent<Canvas>();
+    Canvas* canvas = root.GetGameObject().GetComponent<Canvas>();
     if (canvas && canvas->Enabled() && canvas->GetRenderMode() == Canvas::RenderMode::ScreenSpace) {
         const float k = CanvasScaleFactor(screen, canvas->ReferenceResolution(), canvas->MatchWidthOrHeight());
         Transform& t = root.GetTransform();
@@ -195,18 +233,23 @@ void UISystem::LayoutTree(RectTransform& root, const Vector2& screen) {
         const Vector2 size = root.m_sizeDelta;
         root.m_rect = {-root.m_pivot.x * size.x, -root.m_pivot.y * size.y, size.x, size.y};
     }
-    LayoutChildren(root);
+    root.m_toWorld = root.GetTransform().LocalToWorld();
+    std::vector<RectTransform*>* pieces = canvas ? &canvas->m_pieces : nullptr;
+    if (pieces) pieces->clear(), pieces->push_back(&root);
+    LayoutChildren(root, pieces);
 }
 
-void UISystem::LayoutChildren(RectTransform& parent) {
+void UISystem::LayoutChildren(RectTransform& parent, std::vector<RectTransform*>* pieces) {
     GameObject& go = parent.GetGameObject();
-    if (LayoutGroup* group = go.GetComponent<LayoutGroup>(); group && group->IsActiveAndEnabled()) group->Arrange(parent);
+    if (LayoutGroup* group = parent.ArrangingGroup()) group->Arrange(parent);
     for (Transform* t : go.GetTransform().Children()) {
         GameObject& child = t->GetGameObject();
         if (!child.ActiveInHierarchy()) continue;
-        if (RectTransform* rect = child.GetComponent<RectTransform>(); rect && rect->IsActiveAndEnabled()) {
+        if (RectTransform* rect = RectTransform::Of(child); rect && rect->IsActiveAndEnabled()) {
             rect->ApplyLayout(parent.m_rect);
-            LayoutChildren(*rect);
+            rect->m_toWorld = Internal::ChildMatrix(parent.m_toWorld, *t);
+            if (pieces) pieces->push_back(rect);
+            LayoutChildren(*rect, pieces);
         }
     }
 }
@@ -219,11 +262,10 @@ void UISystem::SortedScreenRoots(std::vector<Canvas*>& canvases, std::vector<UID
     for (Canvas* canvas : m_canvases)
         if (canvas->GetRenderMode() == Canvas::RenderMode::ScreenSpace && canvas->IsRootCanvas())
             canvases.push_back(canvas);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->SortOrder() < b->SortOrder(); });
     for (UIDocument* document : m_documents) documents.push_back(document);
-    std::stable_sort(documents.begin(), documents.end(),
-                     [](const UIDocument* a, const UIDocument* b) { return a->SortOrder() < b->SortOrder(); });
+    auto bySortOrder = [](const auto* a, const auto* b) { return a->SortOrder() < b->SortOrder(); };
+    InsertionSort(canvases, bySortOrder);
+    InsertionSort(documents, bySortOrder);
 }
 
 void UISystem::LetGo(const GameObject& target) {
@@ -247,7 +289,9 @@ UIHit UISystem::HitTest(const Vector2& point) {
             }
             continue;
         }
-        GameObject* blocker = HitInTree(m_sortedCanvases[--c]->GetGameObject(), point);
+        Canvas& canvas = *m_sortedCanvases[--c];
+        if (!canvas.GetGameObject().ActiveInHierarchy()) continue;
+        GameObject* blocker = HitInCanvas(canvas, point);
         if (!blocker) continue;
         for (Transform* t = &blocker->GetTransform(); t; t = t->Parent())
             if (HasEnabledHandler(t->GetGameObject())) return {&t->GetGameObject(), nullptr, nullptr};
@@ -297,7 +341,7 @@ void UISystem::PointerDown(const PointerEvent& event) {
     const Press press = m_presses.back();
     TracePointer("down", event, &press);
     if (press.element) return press.document->DeliverPointer(*press.element, UIDocument::PointerPhase::Down, event);
-    Deliver<IPointerDownHandler>(*hit.object, [&event](IPointerDownHandler& h) { h.OnPointerDown(event); });
+    Deliver<IPointerDownHandler>(*hit.object, kDown, "OnPointerDown", [&event](IPointerDownHandler& h) { h.OnPointerDown(event); });
 }
 
 void UISystem::PointerMove(const PointerEvent& event) {
@@ -309,7 +353,7 @@ void UISystem::PointerMove(const PointerEvent& event) {
     }
     const Press press = *found;
     if (press.element) return press.document->DeliverPointer(*press.element, UIDocument::PointerPhase::Move, event);
-    Deliver<IPointerMoveHandler>(*press.target.Get(), [&event](IPointerMoveHandler& h) { h.OnPointerMove(event); });
+    Deliver<IPointerMoveHandler>(*press.target.Get(), kMove, "OnPointerMove", [&event](IPointerMoveHandler& h) { h.OnPointerMove(event); });
 }
 
 void UISystem::PointerUp(const PointerEvent& event) {
@@ -328,10 +372,10 @@ void UISystem::PointerUp(const PointerEvent& event) {
         return;
     }
     GameObject& target = *press.target.Get();
-    Deliver<IPointerUpHandler>(target, [&event](IPointerUpHandler& h) { h.OnPointerUp(event); });
+    Deliver<IPointerUpHandler>(target, kUp, "OnPointerUp", [&event](IPointerUpHandler& h) { h.OnPointerUp(event); });
     if (!StillListening(press)) return;
     if (HitTest(event.position).object == &target)
-        Deliver<IPointerClickHandler>(target, [&event](IPointerClickHandler& h) { h.OnPointerClick(event); });
+        Deliver<IPointerClickHandler>(target, kClick, "OnPointerClick", [&event](IPointerClickHandler& h) { h.OnPointerClick(event); });
 }
 
 void UISystem::RouteMouse(Input& input) {

@@ -102,7 +102,7 @@ private:
     struct Press;
     void Layout();
     void LayoutTree(RectTransform& root, const Vector2& screen);
-    void LayoutChildren(RectTransform& parent);
+    void LayoutChildren(RectTransform& parent, std::vector<RectTransform*>* pieces);
     void PointerDown(const PointerEvent& event);
     void PointerMove(const PointerEvent& event);
     void PointerUp(const PointerEvent& event);

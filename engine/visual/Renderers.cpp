@@ -93,6 +93,8 @@ Bounds MeshRenderer::LocalBounds() const {
     return {};
 }
 
+void MeshRenderer::SetTargetColor(const Color& color) { SetPropertyColor(Material::kBaseColor, color); }
+
 void Light::OnEnable() { GetWorld().Module<Visuals>().Add(*this); }
 void Light::OnDisable() {
     if (Visuals* visuals = GetWorld().FindModule<Visuals>()) visuals->Remove(*this);

@@ -13,6 +13,7 @@
 
 #include "engine/content/DataAsset.h"
 #include "engine/core/Component.h"
+#include "engine/visual/ColorTarget.h"
 #include "engine/visual/Geometry.h"
 
 namespace Engine {
@@ -91,6 +92,8 @@ public:
     void SetPropertyBlock(const MaterialPropertyBlock& block) { m_block = block; }
     void GetPropertyBlock(MaterialPropertyBlock& block) const { block = m_block; }
     bool HasPropertyBlock() const { return !m_block.IsEmpty(); }
+    /// Sets one colour of its property block in place (no copy of the block: cheap every frame).
+    void SetPropertyColor(std::string_view name, const Color& color) { m_block.SetColor(name, color); }
 
     /// The colour it is drawn with: the block's "_BaseColor", else the material's.
     Color BaseColor() const;
@@ -122,10 +125,14 @@ enum class PrimitiveType : int { Sphere = 0, Capsule = 1, Cylinder = 2, Cube = 3
 std::string_view PrimitiveTypeName(PrimitiveType type);
 bool ParsePrimitiveType(std::string_view name, PrimitiveType& type);
 
-class MeshRenderer final : public Cloneable<MeshRenderer, Renderer> {
+class MeshRenderer final : public Cloneable<MeshRenderer, Renderer>, public IColorTarget {
 public:
     std::string TypeName() const override { return "MeshRenderer"; }
     PrimitiveType Mesh = PrimitiveType::Cube;
+    /// Its "_BaseColor" as drawn; setting it goes through its property block, so a shared
+    /// material stays as it is.
+    Color TargetColor() const override { return BaseColor(); }
+    void SetTargetColor(const Color& color) override;
     Bounds LocalBounds() const override;
     const MeshRenderer* AsMeshRenderer() const override { return this; }
     /// Its authored fields (content): the mesh by name ("Cube"), `material` (an asset path),

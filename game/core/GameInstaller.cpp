@@ -10,15 +10,32 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/trace/Trace.h"
 #include "game/core/GameSettingsInstaller.h"
 #include "game/entities/ZombieSpawner.h"
+#include "game/inventory/ItemActions.h"
 #include "game/progression/PlayerLeveling.h"
+#include "game/signals/Signals.h"
 
 namespace Velkor {
 namespace {
 const auto kRegistered = Engine::RegisterType<GameInstaller>();
 
 constexpr const char* kDamagedSuffix = ".damaged";
+
+// What the store holds under `key`, as it is: a record's text, or an integer where text belongs.
+std::variant<int, std::string> Stored(const Engine::PreferenceStore& store, std::string_view key) {
+    if (store.HoldsInt(key)) return store.GetInt(key);
+    return store.GetString(key);
+}
+
+void KeepDamaged(Engine::PreferenceStore& store, std::string_view key, const std::variant<int, std::string>& value) {
+    const std::string backup = std::string(key) + kDamagedSuffix;
+    if (const int* number = std::get_if<int>(&value))
+        store.SetInt(backup, *number);
+    else
+        store.SetString(backup, std::get<std::string>(value));
+}
 }  // namespace
 
 using InventorySystem::Inventory;
@@ -42,6 +59,8 @@ void GameInstaller::LoadInventory() {
     if (_store->HasKey(PlayerInventoryId)) {
         const std::string text = _store->GetString(PlayerInventoryId);
         try {
+            if (_store->HoldsInt(PlayerInventoryId))
+                throw std::invalid_argument("it holds an integer, not the text of a record");
             Inventory::InventoryData data;
             Engine::RecordReadOptions options{PlayerInventoryId, &GetWorld().Module<Engine::ContentLibrary>()};
             const Engine::LoadStatus status = Engine::ReadRecord(text, data, options);
@@ -51,7 +70,7 @@ void GameInstaller::LoadInventory() {
             Engine::Log::Error(std::string("PlayerInventory: the saved inventory cannot be read (") + e.what() +
                                "); starting from the default inventory, the saved text is kept under "
                                "\"PlayerInventory.damaged\" at the next save");
-            _damagedInventory = text;
+            _damagedInventory = Stored(*_store, PlayerInventoryId);
             _inventory.reset();
         }
     }
@@ -66,7 +85,7 @@ void GameInstaller::LoadLeveling() {
         Engine::Log::Error(std::string("PlayerLeveling: the saved leveling record cannot be read (") + e.what() +
                            "); starting from a fresh record, the saved text is kept under "
                            "\"PlayerLeveling.damaged\" at the next save");
-        _damagedLeveling = _store->GetString(PlayerLevelingId);
+        _damagedLeveling = Stored(*_store, PlayerLevelingId);
         _leveling = std::make_unique<Velkor::PlayerLeveling>();
     }
     PlayerLeveling = _leveling.get();
@@ -83,10 +102,18 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
     LoadLeveling();
     container.Bind<Inventory>(PlayerInventoryId).FromInstance(*_inventory).AsPerRequest().Eager();
     container.Bind<Velkor::PlayerLeveling>().FromInstance(*_leveling).AsShared().Eager();
+    container.Bind<SignalsSystem::SignalsCollection::Controller>()
+        .FromFactory([](Engine::DI::Container& c) {
+            return std::make_unique<SignalsSystem::SignalsCollection::Controller>(c.Resolve<Engine::DI::SignalBus>(),
+                                                                                  *c.GetWorld());
+        })
+        .AsShared()
+        .Eager();
     if (_commands) {
         _commandConnections.push_back(_commands->Add("AddMoney", [this] { AddMoney(); }));
         _commandConnections.push_back(_commands->Add("AddItem", [this] { AddItem(); }));
         _commandConnections.push_back(_commands->Add("RemoveItem", [this] { RemoveItem(); }));
+        _commandConnections.push_back(_commands->Add("UseItem", [this] { UseItem(); }));
         _commandConnections.push_back(
             _commands->Add("SpawnZombies", [this] { EntitySystem::SpawnZombiesEverywhere(GetWorld()); }));
         _commandConnections.push_back(
@@ -98,11 +125,11 @@ void GameInstaller::SaveGame() {
     if (!_store || !_inventory || !_leveling) return;  // not installed: nothing was loaded to save
     // The backups join the same flush as the fresh records, so a damaged text is never gone.
     if (_damagedInventory) {
-        _store->SetString(std::string(PlayerInventoryId) + kDamagedSuffix, *_damagedInventory);
+        KeepDamaged(*_store, PlayerInventoryId, *_damagedInventory);
         _damagedInventory.reset();
     }
     if (_damagedLeveling) {
-        _store->SetString(std::string(PlayerLevelingId) + kDamagedSuffix, *_damagedLeveling);
+        KeepDamaged(*_store, PlayerLevelingId, *_damagedLeveling);
         _damagedLeveling.reset();
     }
     _store->SetString(PlayerInventoryId, Engine::WriteRecord(_inventory->GetData()));
@@ -144,6 +171,21 @@ void GameInstaller::RemoveItem() {
     int last = 0;
     PlayerInventory->TryRemoveItem(_data2->CreateItem(), 1, last);
     _inventoryData = PlayerInventory->GetData();
+}
+
+}  // namespace Velkor
+
+namespace Velkor {
+
+void GameInstaller::UseItem() {
+    for (const std::shared_ptr<Slot>& slot : PlayerInventory->Slots())
+        if (std::dynamic_pointer_cast<InventorySystem::UsableItem>(slot->Item())) {
+            const std::shared_ptr<Slot> used = slot;  // the list may lose it as the inventory shrinks
+            InventorySystem::UseItem(used, *PlayerInventory, &GetWorld().Module<Engine::Trace>());
+            _inventoryData = PlayerInventory->GetData();
+            return;
+        }
+    Engine::Log::Info("UseItem: no usable item in the inventory");
 }
 
 }  // namespace Velkor

@@ -11,6 +11,7 @@
 #include "game/core/ZombiePool.h"
 #include "game/entities/Player.h"
 #include "game/vitals/EnemyProgressbar.h"
+#include "game/vitals/Respawn.h"
 
 namespace Velkor::Installers {
 namespace {
@@ -32,6 +33,14 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
             [this](Engine::DI::Container& c) { ZombieInstall(c); }));
     // The level's one bar group; only the enemies' health bars ask for it.
     container.Bind<VitalSystem::EnemyProgressbarGroup>().FromHierarchy().AsShared();
+    // Bound only when the level has one: check points ask for it as optional, and a level
+    // without it ignores its check points.
+    VitalSystem::PlayerRespawn* respawn = nullptr;
+    container.ForEachHierarchyObject([&respawn](const Engine::GameObject& object) {
+        respawn = object.GetComponent<VitalSystem::PlayerRespawn>();
+        return respawn == nullptr;
+    });
+    if (respawn) container.Bind<VitalSystem::PlayerRespawn>().FromComponentOn(respawn->GetGameObject()).AsShared();
 }
 
 const Engine::GameObject& LevelInstaller::ZombieTemplate() {

@@ -65,6 +65,8 @@ void Player::DisableView() {
 void Player::Revive() {
     Health().Initialize();
     SetActiveControl(true);
+    if (Engine::Trace& trace = GetWorld().Module<Engine::Trace>(); trace.IsRecording())
+        trace.Write("player.revive", {{"health", Health().Value()}});
     OnRevive.Raise();
 }
 

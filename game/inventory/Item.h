@@ -43,7 +43,7 @@ public:
         v.Field("Group", _group);
         v.Field("ItemTemplate", ItemTemplate);
     }
-    /// Clears a template that cannot make items of this data.
+    /// Refuses a `MaxCount` below 1; clears a template that cannot make items of this data.
     void OnValidate() override;
 
     /// Identity: items whose data have equal IDs stack together and remove each other.
@@ -71,11 +71,16 @@ public:
     class IItemAction {
     public:
         virtual ~IItemAction() = default;
-        virtual void Invoke(IItem& item, Slot& slot, Inventory& inventory) = 0;
+        /// `slot` is the slot's shared handle, so that an action may take pieces out of it; the
+        /// caller holds the item and the slot for the whole call.
+        virtual void Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) = 0;
     };
 
     virtual ~IItem() = default;
     virtual const BaseItemData& Data() const = 0;
+    /// False for an item read from a record that names no data asset (`Data()` is then invalid).
+    /// Items that hold their data by reference override it.
+    virtual bool HasData() const { return true; }
     /// A new item of the same class for `data`; data of the wrong class is std::invalid_argument.
     virtual std::shared_ptr<IItem> CreateInstance(const BaseItemData& data) const = 0;
     virtual bool CanCreate(const BaseItemData& /*data*/) const { return true; }
@@ -88,8 +93,8 @@ public:
     /// The typed action; its general `Invoke` forwards to the typed one by default.
     class IItemAction : public IItem::IItemAction {
     public:
-        void Invoke(IItem& item, Slot& slot, Inventory& inventory) override = 0;
-        virtual void Invoke(TItem& item, Slot& slot, Inventory& inventory) = 0;
+        void Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) override = 0;
+        virtual void Invoke(TItem& item, const std::shared_ptr<Slot>& slot, Inventory& inventory) = 0;
     };
 
     virtual const TData& ConcreteData() const = 0;
@@ -121,6 +126,7 @@ public:
     explicit BaseItem(const BaseItemData* data) : _concreteData(const_cast<BaseItemData*>(data)) {}
 
     const BaseItemData& ConcreteData() const override { return *_concreteData.Get(); }
+    bool HasData() const override { return static_cast<bool>(_concreteData); }
     std::shared_ptr<BaseItem> CreateInstanceOf(const BaseItemData& data) const override {
         return std::make_shared<BaseItem>(&data);
     }
@@ -140,6 +146,7 @@ public:
         : _concreteData(const_cast<BaseItemData*>(data)), OnUseAction(std::move(action)) {}
 
     const BaseItemData& ConcreteData() const override { return *_concreteData.Get(); }
+    bool HasData() const override { return static_cast<bool>(_concreteData); }
     /// Shares this template's action object with the new item.
     std::shared_ptr<UsableItem> CreateInstanceOf(const BaseItemData& data) const override {
         return std::make_shared<UsableItem>(&data, OnUseAction);
@@ -148,6 +155,8 @@ public:
         v.Field("ConcreteData", _concreteData);
         v.Field("OnUseAction", OnUseAction);
     }
+    /// Using an item runs its action unchecked, so one without an action is refused when read.
+    void OnValidate() const;
 
     Engine::Ref<BaseItemData> _concreteData;
     std::shared_ptr<IItemAction> OnUseAction;

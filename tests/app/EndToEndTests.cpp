@@ -12,6 +12,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,12 @@ TEST(Velkor, BadOptionsAreRefusedWithAMessage) {
     const Result dt = Velkor("run " + Store() + "--dt 1/0");
     EXPECT_EQ(dt.code, 1);
     EXPECT_NE(dt.err.find("--dt: expected seconds per frame"), std::string::npos) << dt.err;
+    for (const char* frames : {"0", "10000000000000000000", "1000000001"}) {
+        const Result r = Velkor("run " + Store() + "--frames " + frames);
+        EXPECT_NE(r.code, 0) << frames;
+        EXPECT_NE(r.err.find("not in range 1 to 1000000000"), std::string::npos) << r.err;
+        EXPECT_LT(r.err.size(), 200u) << r.err;
+    }
     const Result both = Velkor("run " + Store() + "--frames 3 --seconds 1");
     EXPECT_NE(both.code, 0);
     EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
@@ -258,3 +265,207 @@ TEST(Velkor, ProgressIsSavedAtQuitReadBackAndADamagedSaveIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trace's lines, parsed.
+std::vector<nlohmann::json> TraceOf(const std::string& path) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(Slurp(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+std::vector<nlohmann::json> OfKind(const std::vector<nlohmann::json>& trace, const std::string& kind) {
+    std::vector<nlohmann::json> found;
+    for (const auto& e : trace)
+        if (e["kind"] == kind) found.push_back(e);
+    return found;
+}
+
+// Everything after run.start, which names the options.
+std::string AfterStart(const std::string& path) {
+    const std::string text = Slurp(path);
+    return text.substr(text.find('\n') + 1);
+}
+
+const std::string kShowcase = "--scene levels/tests/Showcase.json ";
+
+TEST(Showcase, TheFlyoverItsMarkersTheWavingDummyAndTheClankingWindmillFollowTheClock) {
+    const std::string trace = Temp("showcase.jsonl");
+    const Result run = Velkor("run " + Store() + kShowcase + "--seconds 6 --trace \"" + trace + "\"");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto lines = TraceOf(trace);
+
+    const auto markers = OfKind(lines, "timeline.marker");
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0]["marker"], "Wave");
+    EXPECT_EQ(markers[0]["frame"], 61);  // 1 s at 1/60 s, passed in the 61st frame's advance
+    EXPECT_EQ(markers[1]["marker"], "Bell");
+    EXPECT_EQ(markers[1]["frame"], 211);
+    const auto stops = OfKind(lines, "timeline.stop");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0]["reason"], "end");
+    EXPECT_NEAR(stops[0]["time"].get<double>(), 4.0, 0.05);
+
+    const auto states = OfKind(lines, "anim.state");
+    ASSERT_GE(states.size(), 1u);
+    EXPECT_EQ(states[0]["object"], "Dummy");
+    EXPECT_EQ(states[0]["state"], "Wave");
+    EXPECT_GT(states[0]["frame"].get<int>(), 61);
+
+    std::vector<int> turns, clanks, ends;
+    for (const auto& e : lines) {
+        if (e["kind"] == "anim.event" && e["object"] == "Windmill") turns.push_back(e["frame"]);
+        if (e["kind"] == "audio.play" && e["clip"] == "Clank") {
+            clanks.push_back(e["frame"]);
+            EXPECT_EQ(e["rolloff"], "Linear");
+            EXPECT_EQ(e["min"], 0.5);
+            EXPECT_EQ(e["max"], 7.0);
+            EXPECT_EQ(e["blend"], 1.0);
+        }
+        if (e["kind"] == "audio.end" && e["clip"] == "Clank") ends.push_back(e["frame"]);
+    }
+    EXPECT_EQ(turns, (std::vector<int>{61, 181, 301}));  // once a 2 s turn, at its middle
+    EXPECT_EQ(clanks, turns);
+    EXPECT_EQ(ends, (std::vector<int>{85, 205, 325}));  // the 0.4 s clank
+    const auto bells = OfKind(lines, "audio.play");
+    EXPECT_TRUE(std::any_of(bells.begin(), bells.end(), [](const auto& e) { return e["clip"] == "Bell" && e["frame"] == 211; }));
+}
+
+TEST(Showcase, TheTraceDoesNotDependOnTheSoundDevice) {
+    const std::string args = "run " + Store() + kShowcase + "--seconds 6 --trace ";
+    ASSERT_EQ(Velkor(args + "\"" + Temp("off.jsonl") + "\"").code, 0);
+    const Result null = Velkor(args + "\"" + Temp("null.jsonl") + "\" --audio on", "ALSOFT_DRIVERS=null");
+    ASSERT_EQ(null.code, 0) << null.err;
+    EXPECT_EQ(AfterStart(Temp("null.jsonl")), AfterStart(Temp("off.jsonl")));
+    EXPECT_EQ(TraceOf(Temp("null.jsonl"))[0]["audio"], "on");
+
+    // No backend at all: the run goes on silently, one warning more.
+    const Result none = Velkor(args + "\"" + Temp("none.jsonl") + "\" --audio on", "ALSOFT_DRIVERS=nothing");
+    ASSERT_EQ(none.code, 0) << none.err;
+    const auto lines = TraceOf(Temp("none.jsonl"));
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["kind"], "log");
+    EXPECT_NE(lines[1]["text"].get<std::string>().find("audio: no device ("), std::string::npos);
+    const std::string text = AfterStart(Temp("none.jsonl"));
+    EXPECT_EQ(text.substr(text.find('\n') + 1), AfterStart(Temp("off.jsonl")));
+}
+
+TEST(Showcase, TheBannerNeedsEnoughDeviceMemory) {
+    for (const auto& [memory, active] : {std::pair{2048, false}, std::pair{3072, true}}) {
+        SCOPED_TRACE(memory);
+        const std::string trace = Temp("memory.jsonl");
+        ASSERT_EQ(Velkor("run " + Store() + kShowcase + "--frames 3 --memory " + std::to_string(memory) + " --trace \"" +
+                         trace + "\"")
+                      .code,
+                  0);
+        const auto gates = OfKind(TraceOf(trace), "memory.gate");
+        ASSERT_EQ(gates.size(), 1u);
+        EXPECT_EQ(gates[0]["object"], "Banner");
+        EXPECT_EQ(gates[0]["active"], active);
+        EXPECT_EQ(gates[0]["memory"], memory);
+    }
+    const Result bad = Velkor("run --memory 0");
+    EXPECT_NE(bad.code, 0);
+    EXPECT_NE(bad.err.find("--memory"), std::string::npos) << bad.err;
+}
+
+TEST(Showcase, TheScreenshotKeysChangeTheGamesSpeed) {
+    const std::string script = Temp("keys.json");
+    std::ofstream(script) << R"({"steps": [
+        {"frame": 5, "do": "press", "key": "Q"}, {"frame": 6, "do": "release", "key": "Q"},
+        {"frame": 7, "do": "press", "key": "Q"}, {"frame": 8, "do": "release", "key": "Q"},
+        {"frame": 9, "do": "press", "key": "E"}, {"frame": 10, "do": "release", "key": "E"},
+        {"frame": 11, "do": "press", "key": "R"}, {"frame": 12, "do": "release", "key": "R"},
+        {"frame": 13, "do": "press", "key": "F"}, {"frame": 14, "do": "release", "key": "F"}]})";
+    const std::string trace = Temp("keys.jsonl");
+    ASSERT_EQ(Velkor("run " + Store() + kShowcase + "--frames 20 --script \"" + script + "\" --trace \"" + trace + "\"").code, 0);
+    std::vector<double> scales;
+    for (const auto& e : OfKind(TraceOf(trace), "time.scale")) scales.push_back(e["value"]);
+    ASSERT_EQ(scales.size(), 5u);
+    EXPECT_NEAR(scales[0], 0.9, 1e-6);
+    EXPECT_NEAR(scales[1], 0.8, 1e-6);
+    EXPECT_NEAR(scales[2], 0.9, 1e-6);
+    EXPECT_EQ(scales[3], 1.0);
+    EXPECT_EQ(scales[4], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Showcase, ValidateNamesBrokenClipsControllersSoundsAndGates) {
+    const std::string dir = Temp("content");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/levels");
+    std::filesystem::create_directories(dir + "/anim");
+    std::ofstream(dir + "/build.json") << R"({"scenes": ["levels/a.json"]})";
+    std::ofstream(dir + "/anim/clip.json") << R"({"$type": "AnimationClip", "length": 0})";
+    std::ofstream(dir + "/anim/c.json") << R"({"$type": "AnimatorController", "states": [{"name": "S", "clip": "anim/none.json"}]})";
+    std::ofstream(dir + "/anim/t.json") << R"({"$type": "TimelineAsset", "duration": 1, "markers": [{"name": "M", "time": 3}]})";
+    std::ofstream(dir + "/noise.wav") << "RIFF, but no sound";
+    std::ofstream(dir + "/levels/a.json") << R"({"$type": "Scene", "objects": [
+        {"name": "Gate", "components": [{"$type": "GoodMemory"}]}]})";
+    std::ofstream(dir + "/levels/b.json") << R"({"$type": "Scene", "objects": [
+        {"name": "Speaker", "components": [{"$type": "AudioSource", "Volume": 2}]}]})";
+    const Result result = Velkor("validate \"" + dir + "\"");
+    EXPECT_EQ(result.code, 1);
+    for (const char* expected : {"anim/clip.json", "\"length\" must be a number of seconds above 0", "anim/none.json",
+                                 "anim/t.json", "\"time\" must be in [0, duration]", "noise.wav: not a WAV sound",
+                                 "levels/a.json#/objects/0/components/0", "_setActiveObject",
+                                 "\"Volume\" must be in [0, 1], got 2"})
+        EXPECT_NE(result.err.find(expected), std::string::npos) << expected << "\n" << result.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The debug-log lines of a trace file.
+std::vector<std::string> LogTexts(const std::string& path) {
+    std::vector<std::string> texts;
+    std::istringstream lines(Slurp(path));
+    for (std::string line; std::getline(lines, line);) {
+        const auto event = nlohmann::json::parse(line);
+        if (event["kind"] == "log") texts.push_back(event["text"]);
+    }
+    return texts;
+}
+
+}  // namespace
+
+TEST(Velkor, TheUIShowcaseIsClickedByScriptByMouseAndAsAPhonesFinger) {
+    const std::string script = Temp("clicks.json");
+    std::ofstream(script) << R"({"steps": [
+        {"frame": 3, "do": "ui.click", "object": "HUD/Panel/Play"},
+        {"frame": 6, "do": "ui.click", "object": "HUD/Panel/Locked"},
+        {"frame": 9, "do": "ui.click", "element": "menu", "document": "Overlay"},
+        {"frame": 12, "do": "mouseTo", "viewport": [0.1667, 0.499]},
+        {"frame": 12, "do": "press", "key": "Mouse0"},
+        {"frame": 13, "do": "release", "key": "Mouse0"},
+        {"frame": 15, "do": "command", "name": "DumpUI"}]})";
+    const std::string args = "run " + Store() + "--scene levels/tests/UiShowcase.json --script \"" + script +
+                             "\" --frames 20 --trace ";
+    // A desktop run (1280 × 720): the mouse is pointer -2; a phone run (1920 × 1080): a finger.
+    for (const bool phone : {false, true}) {
+        const std::string trace = Temp(phone ? "phone.jsonl" : "desktop.jsonl");
+        const Result r = Velkor(args + "\"" + trace + "\"" + (phone ? " --phone" : ""));
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto texts = LogTexts(trace);
+        auto count = [&texts](const std::string& line) { return std::count(texts.begin(), texts.end(), line); };
+        EXPECT_EQ(count("UiShowcase: Play clicked"), 1) << phone;
+        EXPECT_EQ(count("UiShowcase: Locked clicked"), 0) << phone;  // not interactable
+        EXPECT_EQ(count("UiShowcase: Options clicked"), 1) << phone;
+        int fingerOfMouse = 99;
+        bool dumped = false;
+        std::istringstream lines(Slurp(trace));
+        for (std::string line; std::getline(lines, line);) {
+            const auto event = nlohmann::json::parse(line);
+            if (event["kind"] == "ui.pointer" && event["target"] == "HUD/Panel/Options") fingerOfMouse = event["finger"];
+            dumped = dumped || event["kind"] == "ui.dump";
+        }
+        EXPECT_EQ(fingerOfMouse, phone ? 0 : -2);
+        EXPECT_TRUE(dumped);
+    }
+}

@@ -7,6 +7,7 @@
 #include "engine/content/ContentLibrary.h"
 #include "engine/di/Contexts.h"
 #include "engine/services/AdMediation.h"
+#include "engine/services/Analytics.h"
 #include "engine/services/DebugCommands.h"
 #include "engine/services/DeviceFacts.h"
 #include "engine/services/Haptics.h"
@@ -18,6 +19,7 @@ namespace Velkor::Testing {
 struct Project {
     Engine::PreferenceStore store;
     Engine::RecordingAdMediation ads;
+    Engine::RecordingAnalytics analytics;
     // Inside the editor, so that the shipped settings' keyboard-and-mouse controller is chosen.
     Engine::SystemDeviceFacts device{true};
     Engine::RecordingHaptics haptics;
@@ -26,10 +28,12 @@ struct Project {
         Engine::PreferenceStore* store = nullptr;
         Engine::DebugCommands* commands = nullptr;
         Engine::RecordingAdMediation* ads = nullptr;
+        Engine::IAnalytics* analytics = nullptr;
         Engine::IDeviceFacts* device = nullptr;
         Engine::IHaptics* haptics = nullptr;
         void InstallBindings(Engine::DI::Container& c) override {
             c.Bind<Engine::IAdMediation>().FromInstance(*ads);
+            c.Bind<Engine::IAnalytics>().FromInstance(*analytics);
             c.Bind<Engine::PreferenceStore>().FromInstance(*store);
             c.Bind<Engine::DebugCommands>().FromInstance(*commands);
             c.Bind<Engine::IDeviceFacts>().FromInstance(*device);
@@ -41,6 +45,7 @@ struct Project {
         world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
         services.store = &store;
         services.ads = &ads;
+        services.analytics = &analytics;
         services.device = &device;
         services.haptics = &haptics;
         services.commands = &world.Module<Engine::DebugCommands>();

@@ -187,6 +187,39 @@ TEST_F(AnimatorTest, ACrossfadeBlendsFromThePoseShownAndBlocksTheStatesOwnTransi
     EXPECT_EQ(animator.CurrentStateName(), "A");
 }
 
+TEST_F(AnimatorTest, ACrossfadesSourceKeepsMovingAndFiringWhileTheFadeLasts) {
+    AnimationClip& a = Clip(1.0f, true, {{0.25f, "Hit", {}}});
+    AnimationClip& b = Clip(1.0f, true, {{0.05f, "End", {}}});
+    AnimatorController& c = Controller({{"A", &a}, {"B", &b}}, {Param("Go", AnimatorParameterType::Trigger)});
+    c.transitions.push_back({"A", "B", {{"Go", AnimatorConditionMode::If, 0}}, -1.0f, 0.5f});
+    Animator& animator = Animate(c);
+    animator.SetTrigger("Go");
+    Frames(1);  // A at 0.1, fading into B
+    EXPECT_TRUE(events.empty());
+    Frames(2);  // B passes 0.05 in the next frame, A (still fading out) 0.25 in the one after
+    EXPECT_EQ(events, (std::vector<std::string>{"End", "Hit"}));
+}
+
+TEST_F(AnimatorTest, TheStateMovesByItsSpeedTimesItsSpeedParameterNeverBackwards) {
+    const struct {
+        float speed, parameter, after;  // Arm x (clip seconds) after three frames
+    } cases[] = {{1.0f, 1.0f, 0.3f}, {2.0f, 1.0f, 0.6f}, {1.0f, 0.5f, 0.15f}, {1.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.speed << " x " << k.parameter);
+        World w;
+        GameObject& figure = w.CreateObject("F");
+        Transform& limb = w.CreateObject("Arm", &figure.GetTransform()).GetTransform();
+        AnimatorController& c = Controller({{"A", &Clip(10.0f, true)}}, {Param("Speed", AnimatorParameterType::Float)});
+        c.states[0].speed = k.speed;
+        c.states[0].speedParameter = "Speed";
+        auto& animator = figure.AddComponent<Animator>();
+        animator.Controller = &c;
+        animator.SetFloat("Speed", k.parameter);
+        for (int i = 0; i < 3; ++i) w.Step(kDt);
+        EXPECT_NEAR(limb.LocalPosition().x, k.after, 1e-5f);
+    }
+}
+
 TEST_F(AnimatorTest, AHandlerThatDisablesTheAnimatorDropsTheRestOfTheFramesEvents) {
     AnimationClip& clip = Clip(1.0f, true, {{0.1f, "Hit", {}}, {0.2f, "End", {}}, {0.3f, "Note", {{3}}}});
     Animator& animator = Animate(Controller({{"A", &clip}}));

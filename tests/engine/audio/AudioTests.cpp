@@ -175,8 +175,8 @@ TEST(AudioClip, WavFilesBecome16BitClipsAndBadOnesAreErrorsNamingTheFile) {
         std::string bytes, error;
     } cases[] = {
         {"sounds/good.wav", Wav(1, 16, 100), ""},
-        {"sounds/text.wav", "not a sound", "not a WAV sound SDL can read"},
-        {"sounds/cut.wav", Wav(1, 16, 100).substr(0, 30), "not a WAV sound SDL can read"},
+        {"sounds/text.wav", "not a sound", "not a WAV sound: it does not begin with a RIFF WAVE header"},
+        {"sounds/cut.wav", Wav(1, 16, 100).substr(0, 60), "not a WAV sound: the chunk \"data\" claims 200 bytes"},
         {"sounds/surround.wav", Wav(6, 16, 100), "expected a mono or stereo sound, got 6 channels"},
     };
     World world;

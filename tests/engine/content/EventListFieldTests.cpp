@@ -84,6 +84,14 @@ TEST_F(EventListContent, CallsRunInAuthoredOrderWithTheirConstantArguments) {
               "method": "SetActive",
               "argument": false)"})
         EXPECT_NE(written.find(call), std::string::npos) << call << "\nin\n" << written;
+
+    // What was written reads back into the same calls.
+    folder.Write("levels/yard.json", written);
+    World again;
+    again.Module<ContentLibrary>().SetRoot(folder.Root());
+    const auto reload = again.Module<SceneManager>().LoadSceneNow(0);
+    ASSERT_TRUE(reload->IsDone()) << (reload->Errors().empty() ? "" : reload->Errors()[0].ToString());
+    EXPECT_EQ(again.Module<ContentLibrary>().WriteScene(again.ActiveScene()), written);
 }
 
 TEST_F(EventListContent, MistakesAreContentErrorsAtTheirPlace) {

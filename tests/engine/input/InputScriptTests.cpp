@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -152,3 +153,65 @@ TEST(InputScript, BadStepsAreRejectedWithTheirPlace) {
 }
 
 }  // namespace
+
+TEST(InputScript, ViewportPositionsDragsAndUIClicksPlayLikeAPlayer) {
+    ScriptRun run(R"({"steps": [
+        {"frame": 1, "do": "fingerDown", "finger": 0, "viewport": [0.5, 0.5]},
+        {"frame": 1, "do": "fingerDrag", "finger": 0, "toViewport": [1, 0.5], "frames": 4},
+        {"frame": 2, "do": "ui.click", "object": "Canvas/Ok"},
+        {"frame": 3, "do": "ui.click", "element": "missing"},
+        {"frame": 3, "do": "fingerDown", "finger": 5, "position": [0, 0]},
+        {"frame": 3, "do": "fingerDrag", "finger": 5, "to": [100, 0], "frames": 3},
+        {"frame": 4, "do": "fingerUp", "finger": 5}
+    ]})");
+    Input& input = run.world.Module<Input>();
+    std::vector<std::string> events;
+    auto d = input.OnPointerDown.SubscribeScoped([&](const PointerEvent& e) {
+        events.push_back(std::to_string(run.world.GetTime().FrameCount()) + " down" + std::to_string(e.pointerId) + " " +
+                         std::to_string(int(e.position.x)));
+    });
+    auto m = input.OnPointerMove.SubscribeScoped([&](const PointerEvent& e) {
+        events.push_back(std::to_string(run.world.GetTime().FrameCount()) + " move" + std::to_string(e.pointerId) + " " +
+                         std::to_string(int(e.position.x)));
+    });
+    auto u = input.OnPointerUp.SubscribeScoped([&](const PointerEvent& e) {
+        events.push_back(std::to_string(run.world.GetTime().FrameCount()) + " up" + std::to_string(e.pointerId));
+    });
+    input.SetClickResolver([](const UIClickRequest& request, Vector2& at) {
+        if (request.object != "Canvas/Ok") return false;
+        at = {300, 200};
+        return true;
+    });
+    run.Run(6);
+    // The 1280-pixel-wide default screen: the drag goes 640 → 1280 in four frames.
+    EXPECT_EQ(events, (std::vector<std::string>{"1 down0 640", "1 move0 800", "2 move0 960", "2 down1 300",
+                                                "3 up1", "3 move0 1120", "3 down5 0", "3 move5 33", "4 move0 1280",
+                                                "4 move5 66", "4 up5"}));
+    int errors = 0;
+    for (const auto& line : run.Lines())
+        if (line["kind"] == "script.error") {
+            ++errors;
+            const std::string message = line["message"];
+            EXPECT_TRUE(message.find("nothing to click") != std::string::npos ||
+                        message.find("lifted before its drag ended") != std::string::npos)
+                << message;
+        }
+    EXPECT_EQ(errors, 2);
+}
+
+TEST(InputScript, APauseLiftsEveryFingerFirstAndAFingerAfterItIsUnknown) {
+    ScriptRun run(R"({"steps": [
+        {"frame": 1, "do": "fingerDown", "finger": 0, "position": [5, 5]},
+        {"frame": 2, "do": "pause"},
+        {"frame": 3, "do": "resume"},
+        {"frame": 3, "do": "fingerMove", "finger": 0, "position": [6, 6]}
+    ]})");
+    run.Run(4);
+    std::vector<std::string> kinds;
+    for (const auto& line : run.Lines()) kinds.push_back(line["kind"]);
+    const auto lifted = std::find(kinds.begin(), kinds.end(), "input.lifted");
+    const auto paused = std::find(kinds.begin(), kinds.end(), "app.pause");
+    ASSERT_NE(lifted, kinds.end());
+    EXPECT_LT(lifted, paused);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "script.error"), kinds.end());
+}

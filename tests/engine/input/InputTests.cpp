@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
+#include "engine/trace/Trace.h"
 
 using namespace Engine;
 
@@ -30,6 +32,7 @@ struct InputTest : ::testing::Test {
     void Frame(const std::function<void()>& feed = {}) {
         input.BeginFrame();
         if (feed) feed();
+        input.FlushPointerMoves();
         input.UpdateAxes(kDt);
     }
 };
@@ -139,7 +142,7 @@ TEST_F(InputTest, UnknownAxesAreErrorsThatNameThem) {
     EXPECT_THROW(input.SetAxisOverride("Fire", 1.0f), std::invalid_argument);
 }
 
-TEST_F(InputTest, PointerEventsArriveInOrderPerFingerWithDeltasSinceTheFingersLastEvent) {
+TEST_F(InputTest, PointerEventsArriveInOrderWithMovesGatheredPerFrameAndFinger) {
     std::vector<std::string> log;
     auto record = [&log](const char* kind) {
         return [&log, kind](const PointerEvent& e) {
@@ -155,10 +158,12 @@ TEST_F(InputTest, PointerEventsArriveInOrderPerFingerWithDeltasSinceTheFingersLa
 
     Frame([&] {
         input.FingerDown(0, {100, 100});
-        input.FingerDown(1, {900, 300});
-        input.FingerMove(0, {110, 120});
+        input.FingerMove(0, {105, 100});
+        input.FingerDown(1, {900, 300});  // the move so far goes out before this down
         input.FingerMove(1, {880, 300});
+        input.FingerMove(0, {110, 120});
         input.FingerMove(0, {150, 120});
+        EXPECT_EQ(input.GetTouch(0).position, Vector2(150, 120));  // touches follow at once
     });
     EXPECT_EQ(input.TouchCount(), 2);
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Began);
@@ -168,13 +173,58 @@ TEST_F(InputTest, PointerEventsArriveInOrderPerFingerWithDeltasSinceTheFingersLa
     EXPECT_FALSE(input.FingerMove(0, {0, 0}));  // lifted: ignored, no event
     EXPECT_EQ(input.FreeFingerId(), 0);         // the number is free again
 
-    const std::vector<std::string> expected{"down 0 at 100,100 d 0,0 from 100",   "down 1 at 900,300 d 0,0 from 900",
-                                            "move 0 at 110,120 d 10,20 from 100", "move 1 at 880,300 d -20,0 from 900",
-                                            "move 0 at 150,120 d 40,0 from 100",  "up 0 at 160,100 d 10,-20 from 100"};
+    // One move per finger and frame, the deltas summed, in the order of the first moves.
+    const std::vector<std::string> expected{"down 0 at 100,100 d 0,0 from 100",   "move 0 at 105,100 d 5,0 from 100",
+                                            "down 1 at 900,300 d 0,0 from 900",   "move 1 at 880,300 d -20,0 from 900",
+                                            "move 0 at 150,120 d 45,20 from 100", "up 0 at 160,100 d 10,-20 from 100"};
     EXPECT_EQ(log, expected);
     Frame();
     EXPECT_EQ(input.TouchCount(), 1);
     EXPECT_EQ(input.GetTouch(0).fingerId, 1);
+}
+
+TEST_F(InputTest, TheMouseActsAsAFingerWhenAsked) {
+    std::vector<std::string> log;
+    auto down = input.OnPointerDown.SubscribeScoped([&log](const PointerEvent& e) { log.push_back("down" + std::to_string(e.pointerId)); });
+    auto move = input.OnPointerMove.SubscribeScoped([&log](const PointerEvent& e) {
+        log.push_back("move" + std::to_string(e.pointerId) + " " + std::to_string(int(e.delta.x)));
+    });
+    auto up = input.OnPointerUp.SubscribeScoped([&log](const PointerEvent& e) { log.push_back("up" + std::to_string(e.pointerId)); });
+    input.SetMouseActsAsFinger(true);
+    Frame([&] {
+        input.FingerDown(0, {500, 500});
+        input.SetMousePosition({10, 10});
+        input.PressKey(KeyCode::Mouse0);  // the smallest free number
+    });
+    Frame([&] {
+        input.MoveMouseBy({3, 0});
+        input.MoveMouseTo({20, 10});
+    });
+    Frame([&] { input.ReleaseKey(KeyCode::Mouse0); });
+    Frame([&] { input.MoveMouseTo({40, 10}); });  // released: no finger
+    EXPECT_EQ(log, (std::vector<std::string>{"down0", "down1", "move1 10", "up1"}));
+}
+
+TEST_F(InputTest, LiftingAllFingersSendsAnUpForEachWhereItIs) {
+    std::ostringstream trace;
+    world.Module<Trace>().SetOutput(&trace);
+    std::vector<std::string> log;
+    auto up = input.OnPointerUp.SubscribeScoped([&log](const PointerEvent& e) {
+        log.push_back(std::to_string(e.pointerId) + "@" + std::to_string(int(e.position.x)));
+    });
+    Frame([&] {
+        input.FingerDown(0, {10, 0});
+        input.FingerDown(1, {20, 0});
+        input.FingerMove(1, {25, 0});
+        input.LiftAllFingers("pause");
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"0@10", "1@25"}));
+    EXPECT_FALSE(input.FingerMove(1, {30, 0}));  // unknown after the lift
+    EXPECT_NE(trace.str().find(R"("kind":"input.lifted","fingers":[0,1],"reason":"pause")"), std::string::npos)
+        << trace.str();
+    input.LiftAllFingers("focus");  // nothing down: nothing written
+    EXPECT_EQ(trace.str().find("focus"), std::string::npos);
+    world.Module<Trace>().SetOutput(nullptr);
 }
 
 // ---- SDL translation ----------------------------------------------------------------------------
@@ -186,10 +236,10 @@ SDL_Event MouseMotion(int x, int y, int dx, int dy) {
     return e;
 }
 
-SDL_Event FingerEvent(Uint32 type, SDL_FingerID id, float x, float y) {
+SDL_Event FingerEvent(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device = 1) {
     SDL_Event e{};
     e.type = type;
-    e.tfinger.fingerId = id, e.tfinger.x = x, e.tfinger.y = y;
+    e.tfinger.touchId = device, e.tfinger.fingerId = id, e.tfinger.x = x, e.tfinger.y = y;
     return e;
 }
 
@@ -223,6 +273,24 @@ TEST_F(InputTest, SdlEventsAreTurnedIntoScreenCoordinatesWithYUp) {
     EXPECT_EQ(downs[1].pointerId, 1);
     EXPECT_EQ(downs[1].position, Vector2(400, 0));  // the bottom edge
     EXPECT_EQ(downs[2].pointerId, 0);
+    // Fingers are told apart by device too; motion of a finger not down is dropped.
+    std::vector<PointerEvent> moves;
+    auto m = input.OnPointerMove.SubscribeScoped([&moves](const PointerEvent& e) { moves.push_back(e); });
+    Frame([&] {
+        sdl.Handle(FingerEvent(SDL_FINGERDOWN, 42, 0.5f, 0.5f, 2), input, w, h);
+        sdl.Handle(FingerEvent(SDL_FINGERMOTION, 42, 0.75f, 0.5f, 2), input, w, h);
+        sdl.Handle(FingerEvent(SDL_FINGERMOTION, 5, 0.1f, 0.1f), input, w, h);
+        sdl.Handle(FingerEvent(SDL_FINGERUP, 9001, 0.1f, 0.1f), input, w, h);
+    });
+    ASSERT_EQ(downs.size(), 4u);
+    EXPECT_EQ(downs[3].pointerId, 2);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].pointerId, 2);
+    EXPECT_EQ(input.TouchCount(), 3);
+    // Focus loss lifts them all; their later SDL motion is dropped.
+    sdl.ReleaseAll(input);
+    Frame([&] { sdl.Handle(FingerEvent(SDL_FINGERMOTION, 42, 0.1f, 0.5f, 2), input, w, h); });
+    EXPECT_EQ(moves.size(), 1u);
 
     SDL_Event key{};
     key.type = SDL_KEYDOWN;

@@ -399,3 +399,23 @@ TEST_F(UIWorld, ALookAtConstraintTurnsAWorldCanvasToFaceItsSource) {
     EXPECT_NEAR(forward.z, expected.z, 1e-4f);
     EXPECT_NEAR(bar.GetTransform().Up().y, 1.0f, 1e-4f);
 }
+
+TEST_F(UIWorld, ReorderingSiblingsChangesWhatIsOnTopAndWhereAGroupPutsThem) {
+    RectTransform& list = Rect("List", {0, 0}, {200, 400});
+    list.GetGameObject().AddComponent<VerticalLayoutGroup>();
+    Button& first = MakeButton("First", {0, 0}, {200, 100}, &list.GetGameObject());
+    Button& second = MakeButton("Second", {0, 0}, {200, 100}, &list.GetGameObject());
+    ui.EnsureLayout();
+    EXPECT_GT(first.GetTransform().LocalPosition().y, second.GetTransform().LocalPosition().y);
+    second.GetTransform().SetSiblingIndex(0);
+    ui.EnsureLayout();
+    EXPECT_LT(first.GetTransform().LocalPosition().y, second.GetTransform().LocalPosition().y);
+
+    // Overlapping, the later sibling is hit; moved to the front of the list, it is under.
+    Button& a = MakeButton("A", {0, 0}, {100, 100});
+    Button& b = MakeButton("B", {0, 0}, {100, 100});
+    (void)a;
+    EXPECT_EQ(ui.HitTest(Pixel({0, 0})).object, &b.GetGameObject());
+    b.GetTransform().SetSiblingIndex(0);
+    EXPECT_EQ(ui.HitTest(Pixel({0, 0})).object, &a.GetGameObject());
+}

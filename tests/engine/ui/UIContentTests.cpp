@@ -1,8 +1,11 @@
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "UITestSupport.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/SceneManager.h"
+#include "engine/input/InputScript.h"
+#include "engine/services/DebugCommands.h"
 
 using namespace UITests;
 
@@ -89,4 +92,68 @@ TEST_F(UIContent, BrokenUIContentIsAnErrorAtItsPlace) {
         EXPECT_TRUE(AnyContains(errors, c.expected)) << c.name << ": " << (errors.empty() ? "no error" : errors.front());
         EXPECT_TRUE(AnyContains(errors, "levels/ui.json")) << c.name;
     }
+}
+
+TEST_F(UIContent, AScriptClickPressesLikeAPlayerAndTheDumpShowsWhatIsThere) {
+    const auto errors = Load(R"({"name": "HUD", "components": [{"$type": "RectTransform"}, {"$type": "Canvas"}],
+        "children": [
+          {"name": "Door", "components": [{"$type": "RectTransform"}]},
+          {"name": "Open", "components": [{"$type": "RectTransform", "AnchoredPosition": [300, 0], "SizeDelta": [200, 80]},
+             {"$type": "Image"},
+             {"$type": "Button", "OnClick": [{"target": {"$ref": "HUD/Door"}, "method": "SetActive", "argument": false}]}]},
+          {"name": "Covered", "components": [{"$type": "RectTransform", "SizeDelta": [200, 80]}, {"$type": "Image"},
+             {"$type": "Button", "OnClick": [{"target": {"$ref": "HUD/Open"}, "method": "SetActive", "argument": false}]}]},
+          {"name": "Cover", "components": [{"$type": "RectTransform", "SizeDelta": [400, 400]}, {"$type": "Image", "Color": [0, 0, 0, 0]}]}
+        ]})");
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    std::ostringstream trace;
+    world.Module<Trace>().SetOutput(&trace);
+    std::string error;
+    auto script = ParseInputScript(nlohmann::json::parse(R"({"steps": [
+        {"frame": 1, "do": "ui.click", "object": "HUD/Covered"},
+        {"frame": 3, "do": "ui.click", "object": "HUD/Open"},
+        {"frame": 5, "do": "ui.click", "object": "HUD/Nothing"},
+        {"frame": 6, "do": "command", "name": "DumpUI"}
+    ]})"), "click.json", error);
+    ASSERT_TRUE(script) << error;
+    InputScriptPlayer player(world, *script, [this](std::string_view name) {
+        world.Module<DebugCommands>().Run(name);
+        return true;
+    });
+    world.Module<Input>().AddSource(player);
+    world.RunFrames(7, 1.0f / 60);
+    world.Module<Input>().RemoveSource(player);
+
+    EXPECT_TRUE(world.Find("Open"));   // the cover took the first click
+    EXPECT_FALSE(world.Find("Door"));  // the second opened the door
+    std::vector<nlohmann::json> pointer, clicks, dumps;
+    int scriptErrors = 0;
+    std::istringstream in(trace.str());
+    for (std::string line; std::getline(in, line);) {
+        const auto json = nlohmann::json::parse(line);
+        if (json["kind"] == "ui.pointer") pointer.push_back(json);
+        if (json["kind"] == "ui.click") clicks.push_back(json);
+        if (json["kind"] == "ui.dump") dumps.push_back(json);
+        if (json["kind"] == "script.error") ++scriptErrors;
+    }
+    ASSERT_EQ(pointer.size(), 4u);
+    EXPECT_TRUE(pointer[0]["target"].is_null());  // pressed on the cover, which handles nothing
+    EXPECT_EQ(pointer[2]["target"], "HUD/Open");
+    EXPECT_EQ(pointer[3]["phase"], "up");
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[1]["object"], "HUD/Open");
+    EXPECT_EQ(scriptErrors, 1);
+    ASSERT_EQ(dumps.size(), 1u);
+    const auto& canvas = dumps[0]["canvases"][0];
+    EXPECT_EQ(canvas["object"], "HUD");
+    EXPECT_EQ(canvas["size"], nlohmann::json::array({1920.0, 1080.0}));
+    bool sawOpen = false;
+    for (const auto& node : canvas["nodes"])
+        if (node["path"] == "HUD/Open") {
+            sawOpen = true;
+            EXPECT_EQ(node["rect"], nlohmann::json::array({1160.0, 500.0, 200.0, 80.0}));
+            EXPECT_EQ(node["interactable"], true);
+        }
+    EXPECT_TRUE(sawOpen);
+    world.Module<Trace>().SetOutput(nullptr);
 }

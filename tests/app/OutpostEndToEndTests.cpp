@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/store/PreferenceStore.h"
+
+namespace {
+
+std::string Temp(const std::string& name) {
+    return ::testing::TempDir() + "velkor_outpost_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<nlohmann::json> Lines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+struct Result {
+    int code;
+    std::string err;
+};
+Result Velkor(const std::string& arguments) {
+    const std::string out = Temp("stdout.txt"), err = Temp("stderr.txt");
+    const std::string command = "\"" VELKOR_EXECUTABLE "\" " + arguments + " >\"" + out + "\" 2>\"" + err + "\"";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err)};
+}
+
+// A fresh store and queue, then the Outpost for 14 s with the flare added and `script` played.
+std::string Play(const std::string& script, const std::string& trace) {
+    std::filesystem::remove(Temp("store.sqlite"));
+    std::filesystem::remove(Temp("queue.jsonl"));
+    const Result run = Velkor("run --scene levels/tests/Outpost.json --store \"" + Temp("store.sqlite") +
+                              "\" --analytics \"" + Temp("queue.jsonl") + "\" --command AddItem --script \"" VELKOR_SCRIPTS "/" +
+                              script + "\" --seconds 14 --trace \"" + trace + "\"");
+    EXPECT_EQ(run.code, 0) << run.err;
+    return Slurp(trace);
+}
+
+// True when `lines` has, in this order, a line matching each of `wanted` (kind and fields).
+::testing::AssertionResult InOrder(const std::vector<nlohmann::json>& lines, const std::vector<nlohmann::json>& wanted) {
+    std::size_t next = 0;
+    for (const nlohmann::json& line : lines) {
+        if (next == wanted.size()) break;
+        bool match = true;
+        for (auto it = wanted[next].begin(); it != wanted[next].end(); ++it)
+            match = match && line.contains(it.key()) && line[it.key()] == it.value();
+        if (match) ++next;
+    }
+    if (next == wanted.size()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no line " << wanted[next].dump() << " after the ones before it";
+}
+
+std::vector<nlohmann::json> OfKind(const std::vector<nlohmann::json>& lines, const std::string& kind) {
+    std::vector<nlohmann::json> found;
+    for (const nlohmann::json& line : lines)
+        if (line["kind"] == kind) found.push_back(line);
+    return found;
+}
+
+TEST(Outpost, AFlareOpensTheGateTheCheckPointIsTakenAndTheShaftKills) {
+    const std::string trace = Play("Outpost.script.json", Temp("a.jsonl"));
+    const std::vector<nlohmann::json> lines = Lines(trace);
+    auto design = [](const char* name) {
+        return nlohmann::json{{"kind", "analytics"}, {"event", "design"}, {"names", {name}}};
+    };
+    EXPECT_TRUE(InOrder(lines, {
+                                   {{"kind", "checkpoint"}, {"name", "Start"}},
+                                   {{"kind", "script"}, {"do", "command"}, {"name", "UseItem"}},
+                                   {{"kind", "log"}, {"text", "A flare goes up."}},
+                                   {{"kind", "signal"}, {"key", "Outpost:2:FlareLit"}, {"receivers", 1}},
+                                   design("Outpost:GateOpened"),
+                                   {{"kind", "item.use"}, {"item", "items/Flare.json"}, {"count", 0}},
+                                   {{"kind", "checkpoint"}, {"name", "Gate"}},
+                                   design("Outpost:EnteredPit"),
+                                   {{"kind", "player.death"}},
+                                   design("Outpost:PlayerDied"),
+                               }));
+    int pit = 0;
+    for (const nlohmann::json& line : OfKind(lines, "analytics")) pit += line.value("names", nlohmann::json()) == nlohmann::json{"Outpost:EnteredPit"};
+    EXPECT_EQ(pit, 1) << "the pit trigger sends once";
+    const auto damage = OfKind(lines, "player.damage");
+    ASSERT_FALSE(damage.empty());
+    EXPECT_GE(damage.back()["damage"].get<double>(), 100.0);
+
+    // The queue holds exactly the trace's analytics lines, stamped alike.
+    std::vector<nlohmann::json> expected;
+    for (nlohmann::json line : OfKind(lines, "analytics")) {
+        nlohmann::json queued{{"frame", line["frame"]}, {"time", line["time"]}, {"analytics", line["event"]}};
+        if (line.contains("status")) queued["status"] = line["status"];
+        if (line.contains("names")) queued["names"] = line["names"];
+        expected.push_back(queued);
+    }
+    EXPECT_EQ(Lines(Slurp(Temp("queue.jsonl"))), expected);
+
+    auto store = Engine::PreferenceStore::Open(Temp("store.sqlite"));
+    ASSERT_TRUE(store) << store.Error();
+    const std::string inventory = store.Value().GetString("PlayerInventory");
+    EXPECT_NE(inventory.find("\"Slots\""), std::string::npos) << inventory;
+    EXPECT_EQ(inventory.find("items/Flare.json"), std::string::npos) << "the flare was used up: " << inventory;
+
+    EXPECT_EQ(Play("Outpost.script.json", Temp("b.jsonl")), trace) << "the same run twice";
+}
+
+TEST(Outpost, WithoutTheFlareTheGateStaysShut) {
+    const std::vector<nlohmann::json> lines = Lines(Play("Outpost.nouse.script.json", Temp("a.jsonl")));
+    for (const nlohmann::json& line : OfKind(lines, "checkpoint")) EXPECT_NE(line["name"], "Gate");
+    EXPECT_TRUE(OfKind(lines, "player.death").empty());
+}
+
+TEST(Outpost, ValidateNamesEveryMistakeWithItsFileAndPointer) {
+    const std::filesystem::path root = Temp("content");
+    std::filesystem::remove_all(root);
+    std::filesystem::copy(VELKOR_CONTENT_DIR, root, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(root / "signals/more");
+    std::filesystem::copy_file(root / "signals/Outpost.json", root / "signals/more/Outpost.json");
+    std::ofstream(root / "items/Kit.json") << R"({"$type": "BaseItemData", "ID": 8, "ItemTemplate": {"$type": "UsableItem",
+        "OnUseAction": {"$type": "NotDeleteAction", "OnUseAction": {"$type": "AddItemAction", "_itemData": "items/Gone.json", "_count": 1}}}})";
+    std::ofstream(root / "items/Plain.json") << R"({"$type": "BaseItemData", "ID": 10})";
+    std::ofstream(root / "items/Kit2.json") << R"({"$type": "BaseItemData", "ID": 9, "ItemTemplate": {"$type": "UsableItem",
+        "OnUseAction": {"$type": "SingleDeleteAction", "OnUseAction": {"$type": "RemoveItemAction", "_itemData": "items/Plain.json", "_count": 1}}}})";
+    std::ofstream(root / "levels/tests/Broken.json") << R"({"$type": "Scene", "objects": [{"name": "Gate", "components": [
+        {"$type": "BoxCollider"},
+        {"$type": "SignalReceiver", "identifierReference": {"SignalsCollection": "signals/Outpost.json", "IdentifierId": 7},
+         "_onReceive": [{"target": {"$ref": "Gate"}, "method": "Open"}]}]}]})";
+    const Result validate = Velkor("validate \"" + root.string() + "\"");
+    EXPECT_EQ(validate.code, 1);
+    const std::string at = root.generic_string() + "/";
+    for (const std::string& line : {
+             at + "items/Kit.json#/ItemTemplate/OnUseAction/OnUseAction/_itemData: asset \"items/Gone.json\" could not be loaded",
+             at + "items/Kit2.json#/ItemTemplate/OnUseAction/OnUseAction/_itemData: item items/Plain.json has no "
+                  "ItemTemplate: no item can be made of it",
+             at + "levels/tests/Broken.json#/objects/0/components/1/identifierReference/IdentifierId: no identifier 7 in "
+                  "signals/Outpost.json (it has 2)",
+             at + "levels/tests/Broken.json#/objects/0/components/1/_onReceive/0/method: GameObject has no method \"Open\" "
+                  "(it has: SetActive)",
+             at + "signals/more/Outpost.json: signal collection \"Outpost\" has the name of signals/Outpost.json: their "
+                  "identifiers would share keys; rename one file",
+         })
+        EXPECT_NE(validate.err.find(line + "\n"), std::string::npos) << line << "\nin\n" << validate.err;
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
