@@ -127,6 +127,10 @@ void PlayerCombat::PickUp(DroppedWeapon& droppedWeapon) {
         droppedWeapon.Destroy();
 }
 
+void PlayerCombat::Interact(Interactable& interactable) {
+    if (auto* dropped = dynamic_cast<DroppedWeapon*>(&interactable)) PickUp(*dropped);
+}
+
 Weapon& PlayerCombat::CarriedWeapon(std::int32_t id) const {
     for (const Engine::Ref<Weapon>& carried : _weapons)
         if (Weapon* weapon = carried.Get(); weapon && weapon->Id == id) return *weapon;

@@ -61,6 +61,8 @@ public:
     /// the one left behind are looked up first, so a failed lookup (InvalidOperation) changes
     /// nothing.
     void PickUp(DroppedWeapon& droppedWeapon);
+    /// The interaction ray's handler: a `DroppedWeapon` is picked up, anything else ignored.
+    void Interact(Interactable& interactable);
 
     /// The equipped weapon (null once its model is gone).
     Weapon* CurrentWeapon() const { return _currentWeapon.Get(); }

@@ -6,6 +6,7 @@
 
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Object.h"
+#include "game/signals/Interaction.h"
 
 namespace Engine {
 class GameObject;
@@ -34,12 +35,15 @@ public:
     }
 };
 
-/// A weapon lying in the level, of kind `Id`.
-class DroppedWeapon final : public Engine::Reflected<> {
+/// A weapon lying in the level, of kind `Id`, picked up through the look-at interaction.
+class DroppedWeapon final : public Engine::Reflected<Interactable> {
 public:
     std::int32_t Id = -1;
 
-    void Reflect(Engine::FieldVisitor& v) { v.Field("Id", Id); }
+    void Reflect(Engine::FieldVisitor& v) {
+        Interactable::Reflect(v);
+        v.Field("Id", Id);
+    }
 
     /// Replaces this lying weapon by a copy of `replacement` (a `DroppedWeapon` template, checked
     /// before anything changes) at this object's place, rotation and local scale.

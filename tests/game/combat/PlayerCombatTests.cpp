@@ -210,7 +210,10 @@ TEST_F(CombatArena, PickingUpSwapsTheLyingWeaponForTheHeldKindAndAFailedLookupCh
 
     // A machete lying there: the pipe takes its place, turned and scaled as it was.
     DroppedWeapon& machete = lying(1);
-    combat->PickUp(machete);
+    Interactable& lever = world->CreateObject("Lever").AddComponent<Interactable>();
+    combat->Interact(lever);
+    EXPECT_EQ(Held().Id, 0) << "not a weapon";
+    combat->Interact(machete);
     EXPECT_EQ(Held().Id, 1);
     EXPECT_TRUE(Held().GetGameObject().ActiveSelf());
     EXPECT_FALSE(body->GetTransform().Find("Pipe")->GetGameObject().ActiveSelf());
