@@ -23,6 +23,14 @@ void BodySegment::Construct(const Installers::BodyDamageSettings& settings, Vita
     _owner = Engine::Ref<EntitySystem::Entity>(&owner);
 }
 
+EntitySystem::Entity* BodySegment::Owner() const { return _owner.Get(); }
+
+const char* BodySegment::SegmentName(SegmentType type) {
+    static constexpr const char* kNames[] = {"Head", "Body", "Arm", "Leg"};
+    const auto index = static_cast<std::size_t>(type);
+    return index < 4 ? kNames[index] : "?";
+}
+
 void BodySegment::Awake() {
     if (auto* collider = GetGameObject().GetComponent<Engine::Collider>()) collider->SetIsTrigger(true);
 }
@@ -34,10 +42,8 @@ void BodySegment::ApplyDamage(float damage) {
     _health->ApplyDamage(scaled);
     Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
     if (trace.IsRecording()) {
-        static constexpr const char* kNames[] = {"Head", "Body", "Arm", "Leg"};
-        const auto index = static_cast<std::size_t>(_type);
         trace.Write("zombie.damage", {{"zombie", _owner ? _owner->GetGameObject().Name() : std::string()},
-                                      {"segment", index < 4 ? kNames[index] : "?"},
+                                      {"segment", SegmentName(_type)},
                                       {"damage", scaled},
                                       {"health", _health->Value()}});
     }

@@ -27,6 +27,10 @@ public:
     enum class SegmentType : std::int32_t { Head = 0, Body = 1, Arm = 2, Leg = 3 };
 
     SegmentType Type() const { return _type; }
+    /// The entity whose health this segment damages (null before injection or once it is gone).
+    EntitySystem::Entity* Owner() const;
+    /// "Head", "Body", "Arm" or "Leg" ("?" for a value outside the four).
+    static const char* SegmentName(SegmentType type);
 
     /// (health after, damage applied), after each application.
     Engine::Event<float, float> OnTakeDamage;

@@ -13,6 +13,7 @@
 #include "game/entities/Player.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/UISelector.h"
+#include "game/vitals/EnemyProgressbar.h"
 #include "game/vitals/Respawn.h"
 #include "game/ui/SceneLoadProgressView.h"
 
@@ -41,6 +42,8 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
         Engine::DI::PooledObjectsFromTemplate<EntitySystem::Zombie>(
             [this]() -> const Engine::GameObject& { return ZombieTemplate(); }, "Zombies",
             [this](Engine::DI::Container& c) { ZombieInstall(c); }));
+    // The level's one bar group; only the enemies' health bars ask for it.
+    container.Bind<VitalSystem::EnemyProgressbarGroup>().FromHierarchy().AsShared();
     // Bound only when the level has one: check points ask for it as optional, and a level
     // without it ignores its check points.
     VitalSystem::PlayerRespawn* respawn = nullptr;

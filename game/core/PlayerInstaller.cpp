@@ -7,6 +7,8 @@
 #include "engine/di/Container.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/services/Log.h"
+#include "game/combat/CombatAnimationObserver.h"
+#include "game/combat/PlayerCombat.h"
 #include "game/core/GameSettingsInstaller.h"
 #include "game/movement/Controllers/JoystickMovementController.h"
 #include "game/movement/Controllers/KeyboardMouseMovementController.h"
@@ -56,11 +58,14 @@ void PlayerInstaller::InstallBindings(Engine::DI::Container& c) {
     c.Bind<EntitySystem::Player>().FromInstance(*player);
     c.Bind<EntitySystem::Entity>().FromResolve<EntitySystem::Player>().AsPerRequest();
     c.Bind<Engine::CharacterController>().FromComponentOn(playerObject);
+    c.Bind<CombatSystem::CombatAnimationObserver>().FromHierarchy();
     c.Bind<Engine::Transform>(PlayerHeadId).FromComponentOn(*head).AsPerRequest();
     c.Bind<Engine::Transform>(PlayerBodyId).FromComponentOn(playerObject).AsPerRequest();
     c.Bind<Engine::GameObject>(PlayerViewId).FromInstance(*view).AsPerRequest();
     c.Bind<VitalSystem::Health>().FromNew();
     c.Bind<Movement::PlayerMovement>().FromNew().WithInterfaces();
+    // After the movement core, so that it ticks once the head has turned this frame.
+    c.Bind<CombatSystem::PlayerCombat>().FromNew().WithArguments(_startWeaponId).WithInterfaces();
     c.Bind<VitalSystem::FallDamage>().FromNew().WithInterfaces();
 
     auto controller = c.Bind<Movement::MovementController>();

@@ -1,7 +1,7 @@
 #pragma once
 /// The installer of the player's container (on the player's scene object, beside its object
-/// context): the player's stat copy, the player and its parts, its health, movement core, fall
-/// damage, and the one movement controller that fits the device.
+/// context): the player's stat copy, the player and its parts, its health, movement core, combat,
+/// fall damage, and the one movement controller that fits the device.
 ///
 /// The controller is the mobile one on a device; inside the editor `PlayerSettings::ControllerType`
 /// chooses (Mobile, KeyboardMouse or Joystick; any other value is std::out_of_range). The mobile
@@ -41,7 +41,7 @@ public:
     /// The controller this run gives the player (see above).
     static PlayerSettings::ControlType ChooseController(const PlayerSettings& settings, bool insideEditor);
 
-    /// The weapon the player starts with, for the combat that comes with the weapons.
+    /// The `Id` of the carried weapon the player starts with.
     std::int32_t _startWeaponId = 0;
     Engine::Ref<EntitySystem::Player> _player;
     /// The head (camera pivot), a child of the player's object.

@@ -1,5 +1,5 @@
 #pragma once
-/// The player entity: the hub of the player's context. It holds the movement core, fall damage and
+/// The player entity: the hub of the player's context. It holds the movement core, combat, fall damage and
 /// the input controller, turns control on and off, dies and revives, and publishes its stat set
 /// for the progression systems.
 
@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/di/Injection.h"
 #include "engine/events/Event.h"
+#include "game/combat/PlayerCombat.h"
 #include "game/entities/Entity.h"
 #include "game/movement/MovementController.h"
 #include "game/movement/PlayerMovement.h"
@@ -29,13 +30,15 @@ public:
     Engine::Event<> OnRevive;
 
     /// Injection of what the player's container supplies besides the stats and health.
-    void Construct(Movement::PlayerMovement& movement, VitalSystem::FallDamage& fallDamage,
-                   Movement::MovementController& movementController, Engine::Transform& head,
-                   Engine::Transform& body, Engine::GameObject& view);
+    void Construct(Movement::PlayerMovement& movement, CombatSystem::PlayerCombat& combat,
+                   VitalSystem::FallDamage& fallDamage, Movement::MovementController& movementController,
+                   Engine::Transform& head, Engine::Transform& body, Engine::GameObject& view);
     static inline const Engine::DI::Injectable<Player> Injection{
-        Entity::Injection, &Player::Construct, {"", "", "", "PlayerHead", "PlayerBody", "PlayerView"}};
+        Entity::Injection, &Player::Construct, {"", "", "", "", "PlayerHead", "PlayerBody", "PlayerView"}};
 
     Movement::PlayerMovement& Movement() const { return *_movement; }
+    /// Melee combat.
+    CombatSystem::PlayerCombat& Combat() const { return *_combat; }
     VitalSystem::FallDamage& FallDamage() const { return *_fallDamage; }
     /// The input component that drives the movement (null once it has been destroyed).
     Movement::MovementController* MovementController() const { return _movementController.Get(); }
@@ -63,6 +66,7 @@ private:
     void TraceHealth();
 
     Movement::PlayerMovement* _movement = nullptr;
+    CombatSystem::PlayerCombat* _combat = nullptr;
     VitalSystem::FallDamage* _fallDamage = nullptr;
     Engine::Ref<Movement::MovementController> _movementController;
     Engine::Ref<Engine::Transform> _head;

@@ -11,6 +11,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
 #include "engine/services/Haptics.h"
+#include "game/combat/CombatAnimationObserver.h"
+#include "game/combat/Weapon.h"
 #include "game/core/GameInstaller.h"
 #include "game/core/PlayerInstaller.h"
 #include "game/movement/Controllers/JoystickMovementController.h"
@@ -32,6 +34,8 @@ struct ProjectSide : Engine::DI::Installer {
     Installers::PlayerMovementSettings movement;
     Installers::VitalPlayerSettings vital;
     Installers::PlayerLevelingSettings leveling;
+    Installers::PlayerCombatSettings combat;
+    Installers::ZombieSettings zombies;
     StatsSystem::Stats baseStats;
     std::optional<Engine::FixedDeviceFacts> device;
     Engine::RecordingHaptics haptics;
@@ -42,6 +46,8 @@ struct ProjectSide : Engine::DI::Installer {
         c.Bind<Installers::PlayerMovementSettings>().FromInstance(movement).MoveIntoSubContainers();
         c.Bind<Installers::VitalPlayerSettings>().FromInstance(vital).MoveIntoSubContainers();
         c.Bind<Installers::PlayerLevelingSettings>().FromInstance(leveling).MoveIntoSubContainers();
+        c.Bind<Installers::PlayerCombatSettings>().FromInstance(combat).MoveIntoSubContainers();
+        c.Bind<Installers::ZombieSettings>().FromInstance(zombies).MoveIntoSubContainers();
         c.Bind<Engine::IDeviceFacts>().FromInstance(*device);
         c.Bind<Engine::IHaptics>().FromInstance(haptics);
     }
@@ -96,6 +102,9 @@ struct PlayerRig {
         Engine::GameObject& head = world->CreateObject("Head", &root->GetTransform());
         head.GetTransform().SetLocalPosition(Vector3(0, 1.6f, 0));
         Engine::GameObject& view = world->CreateObject("View", &root->GetTransform());
+        Engine::GameObject& arms = world->CreateObject("Arms", &view.GetTransform());
+        arms.AddComponent<CombatSystem::CombatAnimationObserver>();
+        arms.AddComponent<CombatSystem::Weapon>().Id = 0;
         auto& installer = root->AddComponent<Installers::PlayerInstaller>();
         installer._player = player;
         installer._playerHead = head;
@@ -151,6 +160,7 @@ TEST(PlayerInstaller, TheWiredPlayerHoldsItsPartsAndMovesThroughItsContainer) {
     EXPECT_EQ(player->Body(), &root->GetTransform());
     EXPECT_EQ(player->View(), &root->GetTransform().Find("View")->GetGameObject());
     EXPECT_EQ(&container->Resolve<EntitySystem::Entity>(), player);
+    EXPECT_EQ(player->Combat().CurrentWeapon()->GetGameObject().Name(), "Arms") << "the start weapon, Id 0";
     EXPECT_FLOAT_EQ(project.movement.StayHeight, 1.8f) << "the core was initialised";
     EXPECT_FLOAT_EQ(player->Health().Value(), 100.0f);
 

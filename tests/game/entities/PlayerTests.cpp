@@ -20,6 +20,9 @@ struct PlayerFixture : MovementFixture {
     Installers::VitalPlayerSettings vital;
     VitalSystem::FallDamage fallDamage;
     Engine::GameObject& view = world.CreateObject("View", &body);
+    Installers::PlayerCombatSettings combatSettings;
+    Installers::ZombieSettings zombieSettings;
+    CombatSystem::PlayerCombat combat;
     Movement::MovementController* controller = nullptr;
     Player* player = nullptr;
     std::vector<std::string> log;
@@ -36,7 +39,10 @@ struct PlayerFixture : MovementFixture {
         fallDamage.Construct(stats, health, vital, movement, haptics);
         fallDamage.Initialize();
         player->Entity::Construct(stats, health);
-        player->Construct(movement, fallDamage, *controller, head, body, view);
+        world.CreateObject("Hands", &view.GetTransform()).AddComponent<CombatSystem::Weapon>();
+        combat.Construct(head, body, combatSettings, zombieSettings, stats,
+                         view.AddComponent<CombatSystem::CombatAnimationObserver>(), -1);
+        player->Construct(movement, combat, fallDamage, *controller, head, body, view);
         world.Release(bodyObject);
         health.OnDeath += [this](EntitySystem::Entity* who) {
             log.push_back(std::string("death handler: control ") + (movement.Enabled ? "on" : "off") +
@@ -54,6 +60,7 @@ TEST_F(PlayerFixture, CreationPublishesTheStatsFillsTheHealthAndAppliesTheLeveli
     EXPECT_FLOAT_EQ(health.MaxValue(), 102.0f);
     EXPECT_FLOAT_EQ(health.Value(), 102.0f) << "the new maximum refilled the health";
     EXPECT_EQ(&player->Movement(), &movement);
+    EXPECT_EQ(&player->Combat(), &combat);
     EXPECT_EQ(player->MovementController(), controller);
     EXPECT_EQ(player->Head(), &head);
     EXPECT_EQ(player->View(), &view);

@@ -1,6 +1,7 @@
 // The zombie arena played by the velkor executable, headless: three zombies see the player, close
-// in and strike; a debug command kills them and, once their bodies are home, another brings the
-// same ones back. Read back from the run's trace.
+// in and strike; the one that comes straight at him meets his swing, the others a debug command
+// kills and, once their bodies are home, another brings the same ones back. Read back from the
+// run's trace.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -24,7 +25,7 @@ std::vector<nlohmann::json> Game(const Velkor::Testing::RunResult& run) {
     std::vector<nlohmann::json> found;
     for (const auto& line : run.trace) {
         const std::string kind = line["kind"];
-        for (const char* prefix : {"zombie.", "spawner.", "player.", "anim."})
+        for (const char* prefix : {"zombie.", "spawner.", "player.", "anim.", "combat."})
             if (kind.rfind(prefix, 0) == 0) found.push_back(line);
     }
     return found;
@@ -57,15 +58,25 @@ TEST(ZombieArena, ThreeZombiesSeeThePlayerCrowdRoundHimStrikeDieAndComeBackTheSa
     for (const auto& line : run.Of("player.damage")) struck |= line["time"] < 8.0;
     EXPECT_TRUE(struck);
 
-    // Killed round the player: where they fell, none closer than 0.75 m to another.
+    // The pipe's first blow, on the head of the zombie in front: (10 + 10) × 3 of 50.
+    const auto hits = run.Of("combat.hit");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]["segment"], "Head");
+    EXPECT_LT(hits[0]["time"].get<double>(), 8.0);
+    EXPECT_EQ(run.Of("combat.attack").size(), 1u);
+
+    // Killed round the player: where they fell, none closer than 0.75 m to another that fell with it.
     const auto deaths = run.Of("zombie.death");
     ASSERT_EQ(deaths.size(), 3u);
+    EXPECT_EQ(deaths[0]["zombie"], hits[0]["entity"]);
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = i + 1; j < 3; ++j) {
             const auto& a = deaths[i]["position"];
             const auto& b = deaths[j]["position"];
             const double across = std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
-            EXPECT_GE(across, 0.75) << deaths[i]["zombie"] << " and " << deaths[j]["zombie"];
+            if (deaths[i]["time"] == deaths[j]["time"]) {
+                EXPECT_GE(across, 0.75) << deaths[i]["zombie"] << " and " << deaths[j]["zombie"];
+            }
             EXPECT_LT(std::hypot(a[0].get<double>(), a[2].get<double>()), 3.0) << "round the player";
         }
     EXPECT_EQ(run.Of("zombie.xp").size(), 3u);

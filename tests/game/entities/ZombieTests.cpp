@@ -48,6 +48,7 @@ struct ZombieArena : ::testing::Test {
         spawner = world->FindObjectOfType<ZombieSpawner>();
         loner = world->Find("Loner")->GetComponent<Zombie>();
         ASSERT_TRUE(player && spawner && loner);
+        player->Combat().CurrentWeapon()->AttackDistance = 0.0f;  // unarmed: only the zombies fight here
     }
 
     void Seconds(float seconds) {

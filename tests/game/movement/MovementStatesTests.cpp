@@ -175,7 +175,7 @@ TEST(PlayerTemplate, TheViewModelFollowsTheHeadsPitch) {
     Engine::GameObject* player = library.LoadTemplate("templates/Player.json", &status);
     ASSERT_TRUE(player) << status.Message();
     Engine::Transform* head = player->GetTransform().Find("Head");
-    Engine::Transform* arm = player->GetTransform().Find("Head/View/Arm");
+    Engine::Transform* arm = player->GetTransform().Find("Head/View/Arms/Shoulder/Arm");
     ASSERT_TRUE(head && arm) << "the view model hangs under the head";
     const Vector3 level = arm->Position();
     EXPECT_NEAR(level.y, 1.3f, 1e-4f);
