@@ -35,6 +35,9 @@ struct TouchRig : MovementRig {
     Engine::RecordingHaptics haptics;
     Installers::VitalPlayerSettings vital;
     VitalSystem::FallDamage fallDamage;
+    Installers::PlayerCombatSettings combatSettings;
+    Installers::ZombieSettings zombieSettings;
+    CombatSystem::PlayerCombat combat;
     UISelector selector;
     EntitySystem::Player* player = nullptr;
     Movement::Controllers::MobileMovementController* controller = nullptr;
@@ -80,7 +83,10 @@ struct TouchRig : MovementRig {
         fallDamage.Construct(stats, health, vital, movement, haptics);
         fallDamage.Initialize();
         player->Entity::Construct(stats, health);
-        player->Construct(movement, fallDamage, *controller, head, body, view);
+        world.CreateObject("Hands", &view.GetTransform()).AddComponent<CombatSystem::Weapon>();
+        combat.Construct(head, body, combatSettings, zombieSettings, stats,
+                         view.AddComponent<CombatSystem::CombatAnimationObserver>(), -1);
+        player->Construct(movement, combat, fallDamage, *controller, head, body, view);
     }
 
     Engine::RectTransform& Rect(const std::string& name, Engine::GameObject& parent, Vector2 anchorMin,
