@@ -10,6 +10,7 @@
 #include "game/core/GameSettingsInstaller.h"
 #include "game/movement/Controllers/JoystickMovementController.h"
 #include "game/movement/Controllers/KeyboardMouseMovementController.h"
+#include "game/signals/InteractableRaycaster.h"
 #include "game/vitals/FallDamage.h"
 #include "game/vitals/Health.h"
 
@@ -61,6 +62,8 @@ void PlayerInstaller::InstallBindings(Engine::DI::Container& c) {
     c.Bind<VitalSystem::Health>().FromNew();
     c.Bind<Movement::PlayerMovement>().FromNew().WithInterfaces();
     c.Bind<VitalSystem::FallDamage>().FromNew().WithInterfaces();
+    // After the movement core, so that the ray leaves the head the core turned this frame.
+    c.Bind<InteractableRaycaster>().FromNew().WithInterfaces();
 
     auto controller = c.Bind<Movement::MovementController>();
     switch (ChooseController(*_settings, _deviceFacts->IsInsideEditor())) {

@@ -25,10 +25,12 @@ StatsSystem::Stats* Player::PlayerStats = nullptr;
 std::unique_ptr<Engine::Component> Player::Clone() const { return Engine::CloneByReflection(*this); }
 
 void Player::Construct(Movement::PlayerMovement& movement, VitalSystem::FallDamage& fallDamage,
+                       Velkor::InteractableRaycaster& interactableRaycaster,
                        Movement::MovementController& movementController, Engine::Transform& head,
                        Engine::Transform& body, Engine::GameObject& view) {
     _movement = &movement;
     _fallDamage = &fallDamage;
+    _interactableRaycaster = &interactableRaycaster;
     _movementController = movementController;
     _head = head;
     _body = body;

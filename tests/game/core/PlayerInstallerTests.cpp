@@ -32,6 +32,7 @@ struct ProjectSide : Engine::DI::Installer {
     Installers::PlayerMovementSettings movement;
     Installers::VitalPlayerSettings vital;
     Installers::PlayerLevelingSettings leveling;
+    Installers::PlayerInteractableSettings interactable;
     StatsSystem::Stats baseStats;
     std::optional<Engine::FixedDeviceFacts> device;
     Engine::RecordingHaptics haptics;
@@ -42,6 +43,7 @@ struct ProjectSide : Engine::DI::Installer {
         c.Bind<Installers::PlayerMovementSettings>().FromInstance(movement).MoveIntoSubContainers();
         c.Bind<Installers::VitalPlayerSettings>().FromInstance(vital).MoveIntoSubContainers();
         c.Bind<Installers::PlayerLevelingSettings>().FromInstance(leveling).MoveIntoSubContainers();
+        c.Bind<Installers::PlayerInteractableSettings>().FromInstance(interactable).MoveIntoSubContainers();
         c.Bind<Engine::IDeviceFacts>().FromInstance(*device);
         c.Bind<Engine::IHaptics>().FromInstance(haptics);
     }
@@ -150,6 +152,7 @@ TEST(PlayerInstaller, TheWiredPlayerHoldsItsPartsAndMovesThroughItsContainer) {
     EXPECT_EQ(player->Body(), &root->GetTransform());
     EXPECT_EQ(player->View(), &root->GetTransform().Find("View")->GetGameObject());
     EXPECT_EQ(&container->Resolve<EntitySystem::Entity>(), player);
+    EXPECT_EQ(&container->Resolve<InteractableRaycaster>(), &player->InteractableRaycaster()) << "one raycaster, shared";
     EXPECT_FLOAT_EQ(project.movement.StayHeight, 1.8f) << "the core was initialised";
     EXPECT_FLOAT_EQ(player->Health().Value(), 100.0f);
 

@@ -19,6 +19,8 @@ struct PlayerFixture : MovementFixture {
     Engine::RecordingHaptics haptics;
     Installers::VitalPlayerSettings vital;
     VitalSystem::FallDamage fallDamage;
+    Installers::PlayerInteractableSettings interactable;
+    InteractableRaycaster raycaster;
     Engine::GameObject& view = world.CreateObject("View", &body);
     Movement::MovementController* controller = nullptr;
     Player* player = nullptr;
@@ -36,7 +38,8 @@ struct PlayerFixture : MovementFixture {
         fallDamage.Construct(stats, health, vital, movement, haptics);
         fallDamage.Initialize();
         player->Entity::Construct(stats, health);
-        player->Construct(movement, fallDamage, *controller, head, body, view);
+        raycaster.Construct(interactable, head);
+        player->Construct(movement, fallDamage, raycaster, *controller, head, body, view);
         world.Release(bodyObject);
         health.OnDeath += [this](EntitySystem::Entity* who) {
             log.push_back(std::string("death handler: control ") + (movement.Enabled ? "on" : "off") +
