@@ -36,13 +36,32 @@ bool ParseFrameTime(const std::string& text, double& seconds, std::string& error
         error = "--dt: expected seconds per frame in (0, 1], such as 1/60 or 0.02, not \"" + text + "\"";
         return false;
     }
+    if (!(static_cast<float>(value) > 0.0f)) {  // the world steps in float seconds
+        error = "--dt: " + text + " s per frame is 0 s as a float; give a longer frame time";
+        return false;
+    }
     seconds = value;
+    return true;
+}
+
+bool CheckRunLength(const RunOptions& options, std::string& error) {
+    if (options.seconds && !(*options.seconds > 0.0 && std::isfinite(*options.seconds))) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", *options.seconds);
+        error = std::string("--seconds: expected a positive number of seconds, not ") + text;
+        return false;
+    }
+    if (options.seconds && !(*options.seconds / options.dt <= static_cast<double>(kMaxFrames))) {
+        error = "--seconds: more than " + std::to_string(kMaxFrames) + " frames at " + FrameTimeText(options.dt) +
+                " s per frame";
+        return false;
+    }
     return true;
 }
 
 std::string FrameTimeText(double seconds) {
     const double perSecond = 1.0 / seconds;
-    if (std::abs(perSecond - std::round(perSecond)) < 1e-6 && perSecond >= 1.0)
+    if (perSecond < 1e15 && std::abs(perSecond - std::round(perSecond)) < 1e-6 && perSecond >= 1.0)
         return "1/" + std::to_string(static_cast<long long>(std::round(perSecond)));
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.9g", seconds);

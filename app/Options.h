@@ -61,8 +61,13 @@ struct PlayOptions : CommonOptions {
     std::vector<float> camera;
 };
 
+/// The most frames a run or a screenshot is asked for; beyond it counts and times stop being exact.
+constexpr std::int64_t kMaxFrames = 1'000'000'000;
+
 /// The frames a headless run stops after: --frames, else --seconds over dt rounded up, else 600.
 std::int64_t FramesToRun(const RunOptions& options);
+/// False with `error` when --seconds at this --dt would run more than kMaxFrames frames.
+bool CheckRunLength(const RunOptions& options, std::string& error);
 
 /// Reads a frame time: "1/60", "0.02" or "2e-2". False with `error` unless in (0, 1] seconds.
 bool ParseFrameTime(const std::string& text, double& seconds, std::string& error);

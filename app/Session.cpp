@@ -1,10 +1,7 @@
 #include "app/Session.h"
 
-#include "engine/audio/Audio.h"
-#include "engine/content/ContentLibrary.h"
-#include "engine/content/Validation.h"
-
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,15 +14,19 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "app/DemoScene.h"
 #include "app/ProjectServices.h"
+#include "engine/audio/Audio.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
+#include "engine/content/Validation.h"
 #include "engine/core/CallbackGuard.h"
+#include "engine/core/FileCheck.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
-#include "engine/content/ContentLibrary.h"
-#include "engine/content/SceneManager.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/QuitSignals.h"
@@ -440,6 +441,12 @@ int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err)
 
 int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     const bool screenshot = !options.screenshot.empty();
+    if (screenshot) {
+        if (const std::string problem = CannotWriteFile(options.screenshot); !problem.empty()) {
+            err << "velkor: --screenshot " << options.screenshot << ": " << problem << "\n";
+            return kExitBadInput;
+        }
+    }
     WindowSettings settings;
     settings.mouseAsTouch = options.phone;
     settings.showOverlay = !screenshot;
@@ -515,11 +522,56 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
 }  // namespace Velkor::App
 
 namespace Velkor::App {
+namespace {
 
-int ValidateContent(const std::string& dir, std::ostream& out, std::ostream& err) {
+// Wires every scene of the build list as a run would, with the game's project over a scratch
+// store, so that what a content check cannot see (a binding nobody makes, an installer that
+// refuses) is reported as the load would meet it.
+void CheckWiring(const std::string& root, const ProjectInstallers& installers,
+                 std::vector<Engine::ContentError>& errors) {
+    namespace fs = std::filesystem;
+    const fs::path store = fs::temp_directory_path() / ("velkor-validate-" + std::to_string(getpid()) + ".sqlite");
+    Engine::LogCapture quiet;  // the loads' own log lines would repeat what is printed below
+    std::vector<std::string> scenes;
+    {
+        World world;
+        world.Module<ContentLibrary>().SetRoot(root);
+        scenes = world.Module<ContentLibrary>().BuildScenes();
+    }
+    for (const std::string& path : scenes) {
+        RunOptions options;
+        options.contentDir = root;
+        options.store = store.string();
+        options.scene = kDemoScene;  // set up the project; the scene is loaded below
+        options.projectInstallers = installers;
+        std::ostringstream setup;
+        {
+            Session session;
+            if (!session.Prepare(options, "validate", nlohmann::json::object(), false, setup)) {
+                errors.push_back({root, "", 0, 0, "the project cannot be set up: " + setup.str()});
+                break;
+            }
+            session.world.Module<SceneWiring>();
+            const auto operation = session.world.Module<SceneManager>().LoadSceneNow(path);
+            for (const ContentError& e : operation->Errors()) errors.push_back(e);
+        }
+        std::error_code ignored;
+        fs::remove(store, ignored);
+        fs::remove(fs::path(store.string() + "-wal"), ignored);
+        fs::remove(fs::path(store.string() + "-shm"), ignored);
+    }
+}
+
+}  // namespace
+
+int ValidateContent(const std::string& dir, std::ostream& out, std::ostream& err, const ProjectInstallers& installers) {
     const std::string root = dir.empty() ? std::string(VELKOR_CONTENT_DIR) : dir;
     std::vector<Engine::ContentError> errors;
-    const bool ok = Engine::ValidateContentTree(root, errors);
+    bool ok = Engine::ValidateContentTree(root, errors);
+    if (ok && installers) {
+        CheckWiring(root, installers, errors);
+        ok = errors.empty();
+    }
     for (const Engine::ContentError& e : errors) err << e.ToString() << "\n";
     if (!ok) {
         err << "velkor: " << errors.size() << (errors.size() == 1 ? " error" : " errors") << " in " << root << "\n";

@@ -17,7 +17,10 @@ enum ExitCode : int {
 
 /// Checks every file of the content tree at `dir` (empty: the default content folder), prints each
 /// error with its file and JSON pointer, and answers kExitOk when there is none, else kExitBadInput.
-int ValidateContent(const std::string& dir, std::ostream& out, std::ostream& err);
+/// With the game's project installers, a tree without content errors then has every scene of its
+/// build list wired as a run would wire it, and every wiring error is reported too.
+int ValidateContent(const std::string& dir, std::ostream& out, std::ostream& err,
+                    const ProjectInstallers& installers = {});
 
 /// Runs headless to the frame count or time (or an earlier quit), then delivers application quit.
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err);

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         playCommand->add_option("--screenshot", play.screenshot, "Render, write this PNG file and quit");
     playCommand->add_option("--script", play.script, "Input script (JSON) to play in the window, as run does");
     playCommand->add_option("--frames", play.frames, "Frames to render before the screenshot")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
         ->needs(shot)
         ->capture_default_str();
     playCommand
@@ -81,10 +81,9 @@ int main(int argc, char** argv) {
     CLI::App* runCommand = app.add_subcommand("run", "Run headless: no window, no audio device");
     AddCommon(*runCommand, run);
     runCommand->add_option("--script", run.script, "Input script (JSON) to play");
-    CLI::Option* frames =
-        runCommand->add_option("--frames", run.frames, "Frames to run (default 600)")->check(CLI::PositiveNumber);
+    CLI::Option* frames = runCommand->add_option("--frames", run.frames, "Frames to run (default 600)")
+                              ->check(CLI::Range(std::int64_t{1}, kMaxFrames));
     runCommand->add_option("--seconds", run.seconds, "Seconds of game time to run instead of a frame count")
-        ->check(CLI::PositiveNumber)
         ->excludes(frames);
     runCommand->add_option("--dt", dt, "Seconds per frame, as 1/60 or 0.02")->capture_default_str();
     runCommand->add_option("--command", run.commands, "Debug command to run before the first frame (repeatable)");
@@ -99,11 +98,11 @@ int main(int argc, char** argv) {
     // The game's own project installers: settings, progress and save points, ads.
     if (!ChooseProjectInstallers(run) || !ChooseProjectInstallers(play)) return kExitBadInput;
 
-    if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr);
+    if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr, run.projectInstallers);
 
     if (*runCommand) {
         std::string error;
-        if (!ParseFrameTime(dt, run.dt, error)) {
+        if (!ParseFrameTime(dt, run.dt, error) || !CheckRunLength(run, error)) {
             std::cerr << "velkor: " << error << "\n";
             return kExitBadInput;
         }

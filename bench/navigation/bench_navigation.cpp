@@ -2,10 +2,8 @@
 // calls that do the same work on the same mesh, with the heap allocations of a steady frame.
 
 #include <DetourCrowd.h>
-#include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourPathCorridor.h>
-#include <Recast.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "bench/AllocCounter.h"
+#include "bench/BareRecast.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/navigation/NavMeshImpl.h"
@@ -76,81 +75,10 @@ BENCHMARK(BM_Bake)->Unit(benchmark::kMillisecond);
 // The plain Recast pipeline with the same configuration, up to the Detour tile.
 void BM_BakeBareRecast(benchmark::State& state) {
     const Field& field = TheField();
-    const NavMeshBuildSettings& s = field.settings;
-    const auto verts = field.input.Vertices();
-    const auto tris = field.input.Indices();
-    const int nv = static_cast<int>(verts.size() / 3), nt = field.input.TriangleCount();
     for (auto _ : state) {
-        rcConfig cfg{};
-        cfg.cs = s.CellSize;
-        cfg.ch = s.CellHeight;
-        cfg.walkableSlopeAngle = s.AgentSlope;
-        cfg.walkableHeight = static_cast<int>(std::ceil(s.AgentHeight / cfg.ch));
-        cfg.walkableClimb = static_cast<int>(std::floor(s.AgentClimb / cfg.ch));
-        cfg.walkableRadius = static_cast<int>(std::ceil(s.AgentRadius / cfg.cs));
-        cfg.maxEdgeLen = static_cast<int>(s.MaxEdgeLength / cfg.cs);
-        cfg.maxSimplificationError = 1.3f;
-        cfg.minRegionArea = static_cast<int>(s.MinRegionArea / (cfg.cs * cfg.cs));
-        cfg.mergeRegionArea = 400;
-        cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
-        cfg.detailSampleDist = cfg.cs * 6.0f;
-        cfg.detailSampleMaxError = cfg.ch;
-        rcCalcBounds(verts.data(), nv, cfg.bmin, cfg.bmax);
-        rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-        rcContext ctx(false);
-        rcHeightfield* hf = rcAllocHeightfield();
-        rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch);
-        std::vector<unsigned char> areas(static_cast<std::size_t>(nt), 0);
-        rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nv, tris.data(), nt, areas.data());
-        rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *hf, cfg.walkableClimb);
-        rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
-        rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
-        rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
-        rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-        rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf);
-        rcFreeHeightField(hf);
-        rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf);
-        rcBuildDistanceField(&ctx, *chf);
-        rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea);
-        rcContourSet* cset = rcAllocContourSet();
-        rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset);
-        rcPolyMesh* pm = rcAllocPolyMesh();
-        rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pm);
-        rcPolyMeshDetail* dm = rcAllocPolyMeshDetail();
-        rcBuildPolyMeshDetail(&ctx, *pm, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dm);
-        for (int i = 0; i < pm->npolys; ++i) pm->flags[i] = 1;
-        dtNavMeshCreateParams params{};
-        params.verts = pm->verts;
-        params.vertCount = pm->nverts;
-        params.polys = pm->polys;
-        params.polyAreas = pm->areas;
-        params.polyFlags = pm->flags;
-        params.polyCount = pm->npolys;
-        params.nvp = pm->nvp;
-        params.detailMeshes = dm->meshes;
-        params.detailVerts = dm->verts;
-        params.detailVertsCount = dm->nverts;
-        params.detailTris = dm->tris;
-        params.detailTriCount = dm->ntris;
-        params.walkableHeight = s.AgentHeight;
-        params.walkableRadius = s.AgentRadius;
-        params.walkableClimb = s.AgentClimb;
-        rcVcopy(params.bmin, pm->bmin);
-        rcVcopy(params.bmax, pm->bmax);
-        params.cs = cfg.cs;
-        params.ch = cfg.ch;
-        params.buildBvTree = true;
-        unsigned char* data = nullptr;
-        int size = 0;
-        dtCreateNavMeshData(&params, &data, &size);
-        dtNavMesh* nav = dtAllocNavMesh();
-        nav->init(data, size, DT_TILE_FREE_DATA);
+        dtNavMesh* nav = Bench::BareRecastBake(field.input, field.settings);
         benchmark::DoNotOptimize(nav);
         dtFreeNavMesh(nav);
-        rcFreePolyMeshDetail(dm);
-        rcFreePolyMesh(pm);
-        rcFreeContourSet(cset);
-        rcFreeCompactHeightfield(chf);
     }
 }
 BENCHMARK(BM_BakeBareRecast)->Unit(benchmark::kMillisecond);

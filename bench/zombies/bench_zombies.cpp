@@ -3,8 +3,15 @@
 // ragdoll segments, animators), built as content is: a generated level in a copy of the shipped
 // content. Per configuration: 60 warm-up frames of World::Step(1/60), then 1,000 timed frames.
 // Counters: mean, p99 and max ms per frame (each frame timed into a reserved buffer), heap
-// allocations per frame (ours, Bullet's and Detour's), the navigation mesh's polygons, and the
-// heap in use of the loaded level (glibc's mallinfo2).
+// allocations per frame (ours, Bullet's and Detour's), path queries per frame, the navigation
+// mesh's polygons, the heap in use of the loaded level (glibc's mallinfo2), and the frame's split
+// (physics, container ticks, agents, the rest).
+//
+// Beside it, in the same run, its bare twin ("bare_" counters and "ratio", game over twin): the
+// level in a btCollisionWorld, a plain Recast bake with the same settings, and N capsules at the
+// same points chasing the player's capsule, driven alike, by collide-and-slide: each re-paths on
+// its staggered 0.5 s timer (nearest polygons, findPath, findStraightPath) and heads every frame at
+// 3 m/s for its next corner, with gravity, sliding against the level, the player and each other.
 //
 // Levels: a 100 x 100 m floor (top at y = 0) and an n x n grid over x, z in [-45, 45], cell (i, j)
 // centred at (-45 + 90 (i + 1/2) / n, ...), empty when (i + j) mod 3 = 0, else a cube on the floor.
@@ -13,8 +20,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <DetourAlloc.h>
+#include <DetourNavMeshQuery.h>
 #include <malloc.h>
 #include <LinearMath/btAlignedAllocator.h>
 
@@ -29,14 +42,21 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "bench/AllocCounter.h"
+#include "bench/BareRecast.h"
 #include "engine/content/SceneManager.h"
+#include "engine/di/Contexts.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputAxis.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/scenes/SceneWiring.h"
 #include "game/entities/Player.h"
 #include "game/entities/ZombieSpawner.h"
@@ -99,7 +119,29 @@ json Box(const std::string& name, const Vector3& centre, const Vector3& size) {
             {"components", json::array({{{"$type", "BoxCollider"}}, {{"$type", "NavigationStatic"}}})}};
 }
 
-json LevelScene(const Level& level, int zombies) {
+/// N points at a uniform angle and distance 15-45 m from the origin, clear of the cubes.
+std::vector<Vector3> SpawnPoints(const Level& level, int zombies) {
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f), distance(15.0f, 45.0f);
+    std::vector<Vector3> points;
+    while (static_cast<int>(points.size()) < zombies) {
+        const float a = angle(random), d = distance(random);
+        const Vector3 p(d * std::cos(a), 0.0f, d * std::sin(a));
+        if (FreeForAnAgent(level, p) && std::abs(p.x) <= 49 && std::abs(p.z) <= 49) points.push_back(p);
+    }
+    return points;
+}
+
+/// Calls `box(centre, size)` for the floor and every cube.
+template <class F>
+void ForEachBox(const Level& level, F&& box) {
+    box(Vector3(0, -0.5f, 0), Vector3(100, 1, 100));
+    for (int i = 0; i < level.n; ++i)
+        for (int j = 0; j < level.n; ++j)
+            if ((i + j) % 3 != 0) box(CellCentre(level, i, j) + Vector3(0, level.cube * 0.5f, 0), Vector3(level.cube));
+}
+
+json LevelScene(const Level& level, int zombies, const std::vector<Vector3>& spawnPoints) {
     json objects = json::array();
     objects.push_back({{"name", "Context"},
                        {"components",
@@ -109,27 +151,18 @@ json LevelScene(const Level& level, int zombies) {
                                       {"_zombieTemplates", json::array({{{"$template", "templates/Walker.json"}}})},
                                       {"_zombiePoolCapacity", zombies},
                                       {"_zombieStats", "stats/BenchZombie.json"}}})}});
-    objects.push_back(Box("Floor", {0, -0.5f, 0}, {100, 1, 100}));
-    for (int i = 0; i < level.n; ++i)
-        for (int j = 0; j < level.n; ++j)
-            if ((i + j) % 3 != 0)
-                objects.push_back(Box("Cube", CellCentre(level, i, j) + Vector3(0, level.cube * 0.5f, 0),
-                                      Vector3(level.cube)));
+    ForEachBox(level, [&](const Vector3& centre, const Vector3& size) {
+        objects.push_back(Box(objects.size() == 1 ? "Floor" : "Cube", centre, size));
+    });
     objects.push_back({{"name", "Bake"},
                        {"components", json::array({{{"$type", "NavMeshBake"},
                                                     {"Settings",
                                                      {{"AgentRadius", 0.4}, {"AgentHeight", 1.8}, {"AgentClimb", 0.4},
                                                       {"CellSize", 0.2}}}}})}});
     objects.push_back({{"$template", "templates/Player.json"}, {"name", "Player"}, {"transform", {{"position", {0, 0.08, 0}}}}});
-    std::mt19937 random(1);
-    std::uniform_real_distribution<float> angle(0.0f, 6.2831853f), distance(15.0f, 45.0f);
     json points = json::array(), refs = json::array();
-    for (int k = 0; k < zombies; ++k) {
-        Vector3 p;
-        do {
-            const float a = angle(random), d = distance(random);
-            p = {d * std::cos(a), 0.0f, d * std::sin(a)};
-        } while (!FreeForAnAgent(level, p) || std::abs(p.x) > 49 || std::abs(p.z) > 49);
+    for (std::size_t k = 0; k < spawnPoints.size(); ++k) {
+        const Vector3& p = spawnPoints[k];
         const std::string name = "Point " + std::to_string(k + 1);
         points.push_back({{"name", name}, {"transform", {{"position", {p.x, p.y, p.z}}}}});
         refs.push_back({{"$ref", "Spawner/" + name}});
@@ -145,18 +178,19 @@ json LevelScene(const Level& level, int zombies) {
 }
 
 /// A copy of the shipped content with the generated level as its only scene.
-std::string WriteContent(const Level& level, int zombies) {
+std::string WriteContent(const Level& level, int zombies, const std::vector<Vector3>& spawnPoints) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("velkor_w1_" + std::to_string(level.n) + "_" + std::to_string(zombies));
     fs::remove_all(root);
     fs::create_directories(root);
-    for (const char* folder : {"templates", "stats", "settings", "animations", "sounds", "input", "project", "items"})
+    for (const char* folder : {"templates", "stats", "settings", "animation", "animations", "sounds", "input", "project", "items",
+                               "materials", "timelines"})
         fs::copy(fs::path(VELKOR_CONTENT_DIR) / folder, root / folder, fs::copy_options::recursive);
     json stats = json::parse(std::ifstream(root / "stats/Zombie.json"));
     stats["AttackDamage"]["_baseValue"] = 0;  // the player never dies
     std::ofstream(root / "stats/BenchZombie.json") << stats.dump(1);
     fs::create_directories(root / "levels");
-    std::ofstream(root / "levels/W1.json") << LevelScene(level, zombies).dump();
+    std::ofstream(root / "levels/W1.json") << LevelScene(level, zombies, spawnPoints).dump();
     std::ofstream(root / "build.json") << R"({"scenes": ["levels/W1.json"]})";
     return root.string();
 }
@@ -179,13 +213,47 @@ public:
     }
 };
 
+// ---- Figures ------------------------------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+/// Mean, p99 and max of the frames, allocations and path queries per frame, as counters.
+void Report(benchmark::State& state, const std::string& prefix, const std::vector<double>& frames,
+            std::uint64_t allocations, std::uint64_t queries) {
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double f : frames) sum += f;
+    const auto count = static_cast<double>(frames.size());
+    state.counters[prefix + "mean_ms"] = sum / count;
+    state.counters[prefix + "p99_ms"] = sorted[static_cast<std::size_t>(0.99 * (count - 1))];
+    state.counters[prefix + "max_ms"] = sorted.back();
+    state.counters[prefix + "allocs_per_frame"] = static_cast<double>(allocations) / count;
+    state.counters[prefix + "queries_per_frame"] = static_cast<double>(queries) / count;
+}
+
+/// Splits the game's frames by module: physics, the containers' ticks (the zombies' brains and
+/// combat, the player's controller), the agents.
+struct Split final : Engine::FrameProbe {
+    Clock::time_point entered;
+    double physics = 0, containers = 0, agents = 0;
+    void Enter(Engine::FrameSlot, const Engine::FrameHook&) override { entered = Clock::now(); }
+    void Leave(Engine::FrameSlot, const Engine::FrameHook& hook) override {
+        const double ms = Ms(Clock::now() - entered);
+        const std::type_info& type = typeid(hook);
+        if (type == typeid(Engine::Physics)) physics += ms;
+        else if (type == typeid(Engine::DI::Contexts)) containers += ms;
+        else if (type == typeid(Engine::Navigation)) agents += ms;
+    }
+};
+
 // ---- The game side ------------------------------------------------------------------------------
 
-void HordeChase(benchmark::State& state, Level level) {
-    const int zombies = static_cast<int>(state.range(0));
-    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
-    dtAllocSetCustom(DetourAlloc, DetourFree);
-    const std::string content = WriteContent(level, zombies);
+/// The timed frames' mean, for the ratio to the twin.
+double GameSide(benchmark::State& state, const Level& level, int zombies, const std::vector<Vector3>& points) {
+    const std::string content = WriteContent(level, zombies, points);
     const std::string store = content + "/store.sqlite";
     auto project = std::make_unique<Velkor::Testing::Project>(Velkor::Testing::Open(store));
     Engine::World& world = project->world;
@@ -198,7 +266,7 @@ void HordeChase(benchmark::State& state, Level level) {
     const auto load = world.Module<Engine::SceneManager>().LoadSceneNow(std::string_view("levels/W1.json"));
     if (!load->IsDone()) {
         state.SkipWithError("the level did not load");
-        return;
+        return 0;
     }
     auto* player = world.FindObjectOfType<Velkor::EntitySystem::Player>();
     player->DisableControl();
@@ -213,29 +281,281 @@ void HordeChase(benchmark::State& state, Level level) {
     // The level with its pool and spawned zombies; the difference between two sizes of horde gives
     // the heap per zombie.
     state.counters["level_heap_kb"] = static_cast<double>(mallinfo2().uordblks - heapBefore) / 1024.0;
+    const auto& horde = spawner->Zombies();
+    std::vector<float> timers(horde.size());
     std::vector<double> frames;
     frames.reserve(kTimed);
-    const std::uint64_t allocationsBefore = Allocations();
+    Split split;
+    world.SetFrameProbe(&split);
+    std::uint64_t allocations = 0, queries = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t k = 0; k < horde.size(); ++k) timers[k] = horde[k]->AI().Timer;
+        const std::uint64_t before = Allocations();
+        const auto start = Clock::now();
         world.Step(kFrame);
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        frames.push_back(Ms(Clock::now() - start));
+        allocations += Allocations() - before;
+        // A brain that went to the player has its timer set back to the full interval.
+        for (std::size_t k = 0; k < horde.size(); ++k) queries += horde[k]->AI().Timer > timers[k] ? 1 : 0;
     }
-    const std::uint64_t allocations = Allocations() - allocationsBefore;
-    std::vector<double> sorted = frames;
-    std::sort(sorted.begin(), sorted.end());
-    double sum = 0;
-    for (double f : frames) sum += f;
-    state.counters["mean_ms"] = sum / static_cast<double>(frames.size());
-    state.counters["p99_ms"] = sorted[static_cast<std::size_t>(0.99 * static_cast<double>(sorted.size() - 1))];
-    state.counters["max_ms"] = sorted.back();
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames.size());
+    world.SetFrameProbe(nullptr);
+    Report(state, "", frames, allocations, queries);
+    double total = 0;
+    for (double f : frames) total += f;
+    const auto perFrame = [&](double ms) { return ms / static_cast<double>(frames.size()); };
+    state.counters["physics_ms"] = perFrame(split.physics);
+    state.counters["containers_ms"] = perFrame(split.containers);
+    state.counters["agents_ms"] = perFrame(split.agents);
+    state.counters["rest_ms"] = perFrame(total - split.physics - split.containers - split.agents);
     state.counters["polygons"] = world.Module<Engine::Navigation>().GetNavMesh()->PolygonCount();
-    state.counters["zombies"] = static_cast<double>(spawner->Zombies().size());
+    state.counters["zombies"] = static_cast<double>(horde.size());
     project.reset();
     std::filesystem::remove_all(content);
+    return perFrame(total);
 }
 
+// ---- The bare twin ------------------------------------------------------------------------------
+
+constexpr float kRadius = 0.4f, kHeight = 1.8f, kSkin = 0.01f, kSpeed = 3.0f, kRepath = 0.5f, kGravity = 9.8f;
+constexpr int kMaxPolygons = 256, kMaxCorners = 32;
+
+btVector3 Bt(const Vector3& v) { return {v.x, v.y, v.z}; }
+
+/// A sweep that passes over the capsule it moves.
+struct SweepOthers final : btCollisionWorld::ClosestConvexResultCallback {
+    const btCollisionObject* moving;
+    SweepOthers(const btCollisionObject* capsule, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), moving(capsule) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != moving && ClosestConvexResultCallback::needsCollision(proxy);
+    }
+};
+
+class Twin {
+public:
+    Twin(const Level& level, const std::vector<Vector3>& points) {
+        Engine::NavMeshBuildInput input;
+        ForEachBox(level, [&](const Vector3& centre, const Vector3& size) {
+            input.AddBox(centre, size * 0.5f);
+            auto& shape = m_boxes.emplace_back(std::make_unique<btBoxShape>(Bt(size * 0.5f)));
+            auto& box = m_statics.emplace_back(std::make_unique<btCollisionObject>());
+            box->setCollisionShape(shape.get());
+            box->setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(centre)));
+            box->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            m_world.addCollisionObject(box.get(), btBroadphaseProxy::StaticFilter,
+                                       btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        });
+        Engine::NavMeshBuildSettings settings;
+        settings.AgentRadius = kRadius;
+        settings.AgentHeight = kHeight;
+        settings.AgentClimb = 0.4f;
+        settings.CellSize = 0.2f;
+        m_mesh = Bench::BareRecastBake(input, settings);
+        if (!m_mesh || dtStatusFailed(m_query.init(m_mesh, 2048))) return;
+        m_polygons = static_cast<const dtNavMesh*>(m_mesh)->getTile(0)->header->polyCount;
+
+        Add(Vector3(0, 0.08f, 0));  // the player
+        std::mt19937 random(1);
+        std::uniform_real_distribution<float> stagger(0.0f, kRepath);
+        for (const Vector3& p : points) Add(p + Vector3(0, 0.02f, 0)).timer = stagger(random);
+    }
+    ~Twin() {
+        for (auto& body : m_bodies) m_world.removeCollisionObject(&body->object);
+        for (auto& box : m_statics) m_world.removeCollisionObject(box.get());
+        dtFreeNavMesh(m_mesh);
+    }
+    Twin(const Twin&) = delete;
+    Twin& operator=(const Twin&) = delete;
+
+    bool Baked() const { return m_mesh != nullptr; }
+    int Polygons() const { return m_polygons; }
+    std::uint64_t Queries() const { return m_queries; }
+
+    void Step(float dt) {
+        m_time += dt;
+        Body& player = *m_bodies[0];
+        const float t = static_cast<float>(m_time);
+        Walk(player, btVector3(4.0f * std::cos(0.3f * t), 0, 4.0f * std::sin(0.3f * t)), dt);
+        for (std::size_t k = 1; k < m_bodies.size(); ++k) {
+            Body& zombie = *m_bodies[k];
+            zombie.timer -= dt;
+            if (zombie.timer <= 0.0f) {
+                Repath(zombie, Feet(player));
+                zombie.timer += kRepath;
+            }
+            const btVector3 feet = Feet(zombie);
+            while (zombie.next < zombie.cornerCount && Across(zombie.Corner(zombie.next), feet) <= 0.3f) ++zombie.next;
+            btVector3 heading(0, 0, 0);
+            if (zombie.next < zombie.cornerCount) {
+                heading = zombie.Corner(zombie.next) - feet;
+                heading.setY(0);
+                heading *= kSpeed / heading.length();
+            }
+            Walk(zombie, heading, dt);
+        }
+    }
+
+private:
+    struct Body {
+        btCollisionObject object;
+        float fall = 0.0f;
+        float timer = 0.0f;
+        int cornerCount = 0, next = 0;
+        float corners[kMaxCorners * 3];
+        btVector3 Corner(int i) const { return {corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]}; }
+    };
+
+    static btVector3 Feet(const Body& body) {
+        return body.object.getWorldTransform().getOrigin() - btVector3(0, kHeight * 0.5f, 0);
+    }
+    static float Across(const btVector3& a, const btVector3& b) {
+        return std::hypot(a.x() - b.x(), a.z() - b.z());
+    }
+
+    Body& Add(const Vector3& feet) {
+        Body& body = *m_bodies.emplace_back(std::make_unique<Body>());
+        body.object.setCollisionShape(&m_capsule);
+        body.object.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(feet) + btVector3(0, kHeight * 0.5f, 0)));
+        m_world.addCollisionObject(&body.object);
+        return body;
+    }
+
+    void Repath(Body& zombie, const btVector3& target) {
+        ++m_queries;
+        zombie.cornerCount = zombie.next = 0;
+        const float extents[3] = {2, 4, 2};
+        const btVector3 feet = Feet(zombie);
+        const float from[3] = {feet.x(), feet.y(), feet.z()}, to[3] = {target.x(), target.y(), target.z()};
+        dtPolyRef startRef = 0, endRef = 0;
+        float start[3], end[3];
+        m_query.findNearestPoly(from, extents, &m_filter, &startRef, start);
+        m_query.findNearestPoly(to, extents, &m_filter, &endRef, end);
+        if (!startRef || !endRef) return;
+        int count = 0;
+        m_query.findPath(startRef, endRef, start, end, &m_filter, m_polys, &count, kMaxPolygons);
+        if (count == 0) return;
+        if (m_polys[count - 1] != endRef) {  // partial: as near as the last polygon gets
+            float clamped[3];
+            m_query.closestPointOnPoly(m_polys[count - 1], end, clamped, nullptr);
+            std::copy(clamped, clamped + 3, end);
+        }
+        m_query.findStraightPath(start, end, m_polys, count, zombie.corners, m_flags, nullptr, &zombie.cornerCount,
+                                 kMaxCorners);
+    }
+
+    /// A frame of walking at `velocity` with gravity: collide and slide, at most three sweeps;
+    /// ground (a normal with y > 0.7) ends the fall.
+    void Walk(Body& body, const btVector3& velocity, float dt) {
+        body.fall -= kGravity * dt;
+        btVector3 delta = (velocity + btVector3(0, body.fall, 0)) * dt;
+        btVector3 at = body.object.getWorldTransform().getOrigin();
+        const btQuaternion& q = btQuaternion::getIdentity();
+        for (int sweep = 0; sweep < 3 && delta.length2() > 1e-12f; ++sweep) {
+            SweepOthers hit(&body.object, at, at + delta);
+            m_world.convexSweepTest(&m_capsule, btTransform(q, at), btTransform(q, at + delta), hit);
+            if (!hit.hasHit()) {
+                at += delta;
+                break;
+            }
+            const float length = delta.length();
+            const float travel = std::max(0.0f, hit.m_closestHitFraction * length - kSkin);
+            at += delta * (travel / length);
+            const btVector3& normal = hit.m_hitNormalWorld;
+            if (normal.y() > 0.7f) body.fall = 0.0f;
+            delta *= 1.0f - travel / length;
+            delta -= normal * delta.dot(normal);
+        }
+        body.object.getWorldTransform().setOrigin(at);
+        m_world.updateSingleAabb(&body.object);
+    }
+
+    btDefaultCollisionConfiguration m_configuration;
+    btCollisionDispatcher m_dispatcher{&m_configuration};
+    btDbvtBroadphase m_broadphase;
+    btCollisionWorld m_world{&m_dispatcher, &m_broadphase, &m_configuration};
+    btCapsuleShape m_capsule{kRadius, kHeight - 2.0f * kRadius};
+    std::vector<std::unique_ptr<btBoxShape>> m_boxes;
+    std::vector<std::unique_ptr<btCollisionObject>> m_statics;
+    std::vector<std::unique_ptr<Body>> m_bodies;
+    dtNavMesh* m_mesh = nullptr;
+    dtNavMeshQuery m_query;
+    dtQueryFilter m_filter;
+    dtPolyRef m_polys[kMaxPolygons];
+    unsigned char m_flags[kMaxCorners];
+    int m_polygons = 0;
+    std::uint64_t m_queries = 0;
+    double m_time = 0;
+};
+
+/// The twin's timed frames' mean.
+double TwinSide(benchmark::State& state, const Level& level, const std::vector<Vector3>& points) {
+    Twin twin(level, points);
+    if (!twin.Baked()) {
+        state.SkipWithError("the bare bake failed");
+        return 0;
+    }
+    for (int i = 0; i < kWarmUp; ++i) twin.Step(kFrame);
+    std::vector<double> frames;
+    frames.reserve(kTimed);
+    std::uint64_t allocations = 0;
+    const std::uint64_t queriesBefore = twin.Queries();
+    for (int i = 0; i < kTimed; ++i) {
+        const std::uint64_t before = Allocations();
+        const auto start = Clock::now();
+        twin.Step(kFrame);
+        frames.push_back(Ms(Clock::now() - start));
+        allocations += Allocations() - before;
+    }
+    Report(state, "bare_", frames, allocations, twin.Queries() - queriesBefore);
+    state.counters["bare_polygons"] = twin.Polygons();
+    return state.counters["bare_mean_ms"];
+}
+
+void HordeChase(benchmark::State& state, Level level) {
+    const int zombies = static_cast<int>(state.range(0));
+    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
+    dtAllocSetCustom(DetourAlloc, DetourFree);
+    const std::vector<Vector3> points = SpawnPoints(level, zombies);
+    const double game = GameSide(state, level, zombies, points);
+    if (state.error_occurred()) return;
+    const double bare = TwinSide(state, level, points);
+    if (bare > 0) state.counters["ratio"] = game / bare;
+}
+
+// ---- The figure's own heap -----------------------------------------------------------------------
+
+/// The heap of 256 bare figures built in code, per figure: a root over seven segments (hips,
+/// chest and head boxes, arm and leg capsules), each a trigger collider on a kinematic body; the
+/// share of a zombie's heap that is its body's colliders rather than the game around them.
+void FigureHeap(benchmark::State& state) {
+    constexpr int kFigures = 256;
+    Engine::World world;
+    world.Module<Engine::Physics>();  // its buffers are the world's, not the figures'
+    world.Step(kFrame);
+    const std::size_t before = mallinfo2().uordblks;
+    for (int f = 0; f < kFigures; ++f) {
+        Engine::GameObject& root = world.CreateObject("Figure");
+        root.GetTransform().SetPosition(Vector3(static_cast<float>(f % 16) * 3.0f, 0, static_cast<float>(f / 16) * 3.0f));
+        const auto segment = [&](const char* name, const Vector3& at) -> Engine::GameObject& {
+            Engine::GameObject& go = world.CreateObject(name, &root.GetTransform());
+            go.GetTransform().SetLocalPosition(at);
+            go.AddComponent<Engine::Rigidbody>().SetIsKinematic(true);
+            return go;
+        };
+        for (const auto& [name, at] : {std::pair{"Hips", Vector3(0, 1.0f, 0)}, {"Chest", Vector3(0, 1.35f, 0)},
+                                       {"Head", Vector3(0, 1.7f, 0)}})
+            segment(name, at).AddComponent<Engine::BoxCollider>().SetIsTrigger(true);
+        for (const auto& [name, at] : {std::pair{"ArmL", Vector3(-0.3f, 1.3f, 0)}, {"ArmR", Vector3(0.3f, 1.3f, 0)},
+                                       {"LegL", Vector3(-0.12f, 0.45f, 0)}, {"LegR", Vector3(0.12f, 0.45f, 0)}})
+            segment(name, at).AddComponent<Engine::CapsuleCollider>().SetIsTrigger(true);
+    }
+    world.Step(kFrame);
+    const double perFigure = static_cast<double>(mallinfo2().uordblks - before) / kFigures / 1024.0;
+    for (auto _ : state) benchmark::DoNotOptimize(perFigure);
+    state.counters["figure_heap_kb"] = perFigure;
+}
+
+BENCHMARK(FigureHeap)->Iterations(1);
 BENCHMARK_CAPTURE(HordeChase, L1, kL1)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Iterations(kTimed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(HordeChase, L2, kL2)->Arg(256)->Iterations(kTimed)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/content/internal/Builders.h"
+#include "engine/core/FileCheck.h"
 #include "engine/core/Transform.h"
 
 namespace Engine {
@@ -89,11 +90,43 @@ std::string ContentLibrary::DisplayName(std::string_view assetPath) const {
     return (m_root / std::filesystem::path(assetPath)).generic_string();
 }
 
+namespace ContentInternal {
+std::vector<std::string> ListContentFiles(const std::filesystem::path& root, std::error_code& error,
+                                          bool withFileReaders) {
+    namespace fs = std::filesystem;
+    constexpr int kMaxDepth = 32;  // a link back up the tree must not recurse for ever
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it.depth() >= kMaxDepth) it.disable_recursion_pending();
+        std::error_code kind;
+        const std::string extension = it->path().extension().string();
+        const bool wanted = extension == ".json" || (withFileReaders && ContentLibrary::HasFileReader(extension));
+        if (!wanted || it->is_directory(kind)) continue;
+        files.push_back(it->path().lexically_relative(root).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+}  // namespace ContentInternal
+
 bool ContentLibrary::ReadFile(const std::string& path, std::string& text, LoadStatus* status) const {
-    const std::filesystem::path file = m_root / std::filesystem::path(path);
+    namespace fs = std::filesystem;
+    const fs::path file = m_root / fs::path(path);
+    if (const std::string problem = CannotReadFile(file); !problem.empty()) {
+        Report(status, {{DisplayName(path), "", 0, 0, problem}});
+        return false;
+    }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        Report(status, {{DisplayName(path), "", 0, 0, "no such file"}});
+    // A link may lead anywhere; what is read must really lie in the content folder.
+    const fs::path real = fs::canonical(file, error);
+    std::error_code rootError;
+    const fs::path root = fs::canonical(m_root, rootError);
+    const fs::path inside = error || rootError ? fs::path("..") : real.lexically_relative(root);
+    if (inside.empty() || *inside.begin() == "..") {
+        Report(status,
+               {{DisplayName(path), "", 0, 0,
+                 "leads outside the content folder (to " + real.generic_string() + "); content must lie in it"}});
         return false;
     }
     std::ifstream in(file, std::ios::binary);
@@ -391,17 +424,11 @@ std::vector<DataAsset*> ContentLibrary::AllAssetsDerivedFrom(bool (*isA)(const D
     if (!m_indexed) {
         m_indexed = true;
         std::error_code error;
-        std::vector<std::string> files;
-        for (auto it = std::filesystem::recursive_directory_iterator(m_root, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            if (!it->is_regular_file(error) || it->path().extension() != ".json") continue;
-            std::string relative = std::filesystem::relative(it->path(), m_root, error).generic_string();
-            if (relative != "build.json") files.push_back(std::move(relative));
-        }
+        std::vector<std::string> files = ContentInternal::ListContentFiles(m_root, error, false);
+        std::erase(files, "build.json");
         if (error)
             m_indexErrors.push_back(
                 {m_root.generic_string(), "", 0, 0, "the content folder cannot be read: " + error.message()});
-        std::sort(files.begin(), files.end());
         for (const std::string& file : files) {
             std::string text;
             LoadStatus local;

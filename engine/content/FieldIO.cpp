@@ -4,7 +4,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/internal/Builders.h"
@@ -767,9 +771,78 @@ void Writer::WriteReference(const RefFieldType& type, const void* value) {
 
 // ---- Public faces for custom fields -------------------------------------------------------------
 
+namespace {
+// Finds the keys that appear twice in one object while the text is parsed (the parser itself keeps
+// the last one silently), each with the JSON pointer of the repeated member.
+class DuplicateKeys {
+public:
+    std::vector<std::string> found;
+
+    bool operator()(int /*depth*/, Json::parse_event_t event, const Json& parsed) {
+        using Event = Json::parse_event_t;
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start:
+                m_frames.push_back({event == Event::object_start, ChildName(), {}, {}, 0});
+                break;
+            case Event::object_end:
+            case Event::array_end:
+                if (!m_frames.empty()) m_frames.pop_back();
+                break;
+            case Event::key: {
+                Frame& frame = m_frames.back();
+                frame.key = parsed.get<std::string>();
+                if (!frame.keys.insert(frame.key).second) {
+                    std::string pointer = Pointer();
+                    AppendPointerKey(pointer, frame.key);
+                    found.push_back(pointer);
+                }
+                break;
+            }
+            case Event::value:
+                if (!m_frames.empty() && !m_frames.back().isObject) ++m_frames.back().count;
+                break;
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        bool isObject;
+        std::string name;  // its pointer step in its parent: "/key" or "/3"
+        std::string key;   // objects: the member being read
+        std::set<std::string, std::less<>> keys;
+        std::size_t count;  // arrays: the elements read so far
+    };
+    std::string ChildName() {
+        if (m_frames.empty()) return {};
+        Frame& parent = m_frames.back();
+        std::string name;
+        if (parent.isObject)
+            AppendPointerKey(name, parent.key);
+        else
+            name = "/" + std::to_string(parent.count++);
+        return name;
+    }
+    std::string Pointer() const {
+        std::string pointer;
+        for (const Frame& frame : m_frames) pointer += frame.name;
+        return pointer;
+    }
+    std::vector<Frame> m_frames;
+};
+}  // namespace
+
 Json Parse(std::string_view text, Reader& reader) {
     try {
-        return Json::parse(text.begin(), text.end());
+        if (reader.mode != Mode::Content) return Json::parse(text.begin(), text.end());
+        // Content is authored by hand: a repeated key is a mistake to name, not a value to drop.
+        DuplicateKeys duplicates;
+        Json parsed = Json::parse(text.begin(), text.end(), std::ref(duplicates));
+        for (const std::string& pointer : duplicates.found)
+            reader.FailAt(pointer, "this key appears twice in one object; keep one of them");
+        if (!duplicates.found.empty()) return Json(Json::value_t::discarded);
+        return parsed;
     } catch (const Json::parse_error& e) {
         int line = 1;
         int column = 1;

@@ -10,7 +10,9 @@
 ///
 /// Read: absent fields keep their defaults and fields of other names are ignored, so that data
 /// written by another version still loads; text that is not JSON, a value of the wrong kind, an
-/// unknown class or an unknown asset path is an error with its place.
+/// unknown class or an unknown asset path is an error with its place. A record type with a member
+/// `void CheckRecord(RecordCheck&) const` then checks its own invariants on what was read (a
+/// stack with no item, an item with no data): each broken one is an error too.
 
 #include <string>
 #include <string_view>
@@ -30,6 +32,19 @@ struct RecordReadOptions {
     ContentLibrary* assets = nullptr;
 };
 
+/// Collects the invariants a record read breaks, each at its JSON pointer.
+class RecordCheck {
+public:
+    RecordCheck(LoadStatus& status, std::string source) : m_status(status), m_source(std::move(source)) {}
+    void Fail(std::string pointer, std::string message) {
+        m_status.errors.push_back({m_source, std::move(pointer), 0, 0, std::move(message)});
+    }
+
+private:
+    LoadStatus& m_status;
+    std::string m_source;
+};
+
 namespace ContentDetail {
 std::string WriteRecord(const FieldType& type, const void* record);
 LoadStatus ReadRecord(std::string_view text, const FieldType& type, void* record, const RecordReadOptions& options);
@@ -46,6 +61,12 @@ template <class T>
 LoadStatus ReadRecord(std::string_view text, T& record, const RecordReadOptions& options = {}) {
     T read{};
     LoadStatus status = ContentDetail::ReadRecord(text, FieldTypeFor<T>::Get(), &read, options);
+    if constexpr (requires(const T& r, RecordCheck& c) { r.CheckRecord(c); }) {
+        if (status) {
+            RecordCheck check(status, options.source);
+            read.CheckRecord(check);
+        }
+    }
     if (status) record = std::move(read);
     return status;
 }

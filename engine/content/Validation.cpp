@@ -99,16 +99,8 @@ bool ValidateContentTree(const std::filesystem::path& dir, std::vector<ContentEr
     const ContentInternal::PlaceRecorder::Scope recording(places);
     std::vector<std::pair<std::string, Scene*>> loadedScenes;  // kept for the content checks
 
-    std::vector<std::string> files;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        const std::string extension = it->path().extension().string();
-        if (extension != ".json" && !ContentLibrary::HasFileReader(extension)) continue;
-        files.push_back(std::filesystem::relative(it->path(), dir, error).generic_string());
-    }
+    const std::vector<std::string> files = ContentInternal::ListContentFiles(dir, error, true);
     if (error) found.push_back({dir.generic_string(), "", 0, 0, "the folder cannot be read: " + error.message()});
-    std::sort(files.begin(), files.end());
 
     LoadStatus build;
     const std::vector<std::string> scenes = library.BuildScenes(&build);

@@ -16,21 +16,27 @@ Quaternion Euler(const Vector3& degrees) {
 }
 
 Vector3 ToEuler(const Quaternion& q) {
-    // M = Ry * Rx * Rz; read pitch from M[1][2] = -sin(x), the others from the remaining terms.
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));  // glm is column-major: m[col][row]
+    // M = Ry * Rx * Rz: M[1][2] = -sin x, (M[0][2], M[2][2]) = cos x (sin y, cos y) and
+    // (M[1][0], M[1][1]) = cos x (sin z, cos z). Pitch comes from atan2 of its sine against its
+    // cosine, which stays exact near +-90 degrees where asin does not; the matrix is built in
+    // double so that yaw and roll, carried by terms as small as cos x there, keep float precision.
+    const glm::dquat d = glm::normalize(glm::dquat(q.w, q.x, q.y, q.z));
+    const glm::dmat3 m = glm::mat3_cast(d);  // glm is column-major: m[col][row]
     auto at = [&m](int row, int col) { return m[col][row]; };
-    const float sinPitch = Clamp(-at(1, 2), -1.0f, 1.0f);
-    float x = std::asin(sinPitch);
-    float y = 0.0f;
-    float z = 0.0f;
-    if (std::abs(sinPitch) < 0.99999f) {
+    const double cosPitch = std::hypot(at(0, 2), at(2, 2));
+    const double x = std::atan2(-at(1, 2), cosPitch);
+    double y = 0.0;
+    double z = 0.0;
+    if (cosPitch > 1e-12) {
         y = std::atan2(at(0, 2), at(2, 2));
         z = std::atan2(at(1, 0), at(1, 1));
     } else {
         // Looking straight up or down: yaw and roll turn about the same axis; put it all in yaw.
         y = std::atan2(-at(2, 0), at(0, 0));
     }
-    return {Repeat360(x * kRad2Deg), Repeat360(y * kRad2Deg), Repeat360(z * kRad2Deg)};
+    constexpr double kToDegrees = 180.0 / 3.14159265358979323846;
+    return {Repeat360(static_cast<float>(x * kToDegrees)), Repeat360(static_cast<float>(y * kToDegrees)),
+            Repeat360(static_cast<float>(z * kToDegrees))};
 }
 
 Quaternion LookRotation(const Vector3& forward, const Vector3& up) {

@@ -357,7 +357,12 @@ void World::ForEachActiveComponent(F&& call) {
 
 void World::RunHooks(FrameSlot slot) {
     auto& hooks = m_hooks[static_cast<std::size_t>(slot)];
-    for (std::size_t i = 0; i < hooks.size(); ++i) hooks[i]->RunFrameSlot(slot);
+    for (std::size_t i = 0; i < hooks.size(); ++i) {
+        FrameHook& hook = *hooks[i];
+        if (m_probe) m_probe->Enter(slot, hook);
+        hook.RunFrameSlot(slot);
+        if (m_probe) m_probe->Leave(slot, hook);
+    }
 }
 
 void World::AddFrameHook(FrameSlot slot, FrameHook& hook) { m_hooks[static_cast<std::size_t>(slot)].push_back(&hook); }

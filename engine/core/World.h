@@ -53,6 +53,15 @@ public:
     virtual void RunFrameSlot(FrameSlot slot) = 0;
 };
 
+/// Told around every frame hook's run, so that a profiler or benchmark can split a frame by
+/// module (tell modules apart by `typeid(hook)`).
+class FrameProbe {
+public:
+    virtual ~FrameProbe() = default;
+    virtual void Enter(FrameSlot slot, const FrameHook& hook) = 0;
+    virtual void Leave(FrameSlot slot, const FrameHook& hook) = 0;
+};
+
 /// A per-world engine service (routine scheduler, tween runner, physics world...), made on first
 /// use by `World::Module<T>()` with `T(World&)`, destroyed with the world after every object.
 class WorldModule {
@@ -171,6 +180,8 @@ public:
     }
     void AddFrameHook(FrameSlot slot, FrameHook& hook);
     void RemoveFrameHook(FrameSlot slot, FrameHook& hook);
+    /// One probe at most, not owned; null (the default) for none.
+    void SetFrameProbe(FrameProbe* probe) { m_probe = probe; }
 
 private:
     friend class GameObject;
@@ -223,6 +234,7 @@ private:
     std::vector<Ref<Object>> m_destroyQueue;
 
     std::array<std::vector<FrameHook*>, static_cast<std::size_t>(FrameSlot::Count)> m_hooks;
+    FrameProbe* m_probe = nullptr;
     std::vector<ModuleEntry> m_modules;
     bool m_quit = false;
     bool m_quitRequested = false;

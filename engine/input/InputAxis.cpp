@@ -2,12 +2,17 @@
 
 #include <fstream>
 
+#include "engine/core/FileCheck.h"
 #include "engine/input/JsonPlace.h"
 
 namespace Engine {
 
 namespace Internal {
 bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
+    if (const std::string problem = CannotReadFile(path); !problem.empty()) {
+        error = path + ": " + problem;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be opened";

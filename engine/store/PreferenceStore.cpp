@@ -234,6 +234,11 @@ int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
 
 bool PreferenceStore::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
+bool PreferenceStore::HoldsInt(std::string_view key) const {
+    const Entry* entry = Find(key);
+    return entry != nullptr && std::holds_alternative<int>(entry->value);
+}
+
 PreferenceStore::Entry& PreferenceStore::Change(std::string_view key) {
     auto it = m_entries.find(key);
     if (it == m_entries.end()) it = m_entries.emplace(std::string(key), Entry{}).first;

@@ -64,6 +64,8 @@ public:
     int GetInt(std::string_view key, int defaultValue = 0) const;
     /// Whether `key` holds a value of either kind.
     bool HasKey(std::string_view key) const;
+    /// Whether `key` holds an integer (false when it is missing or holds a string).
+    bool HoldsInt(std::string_view key) const;
 
     void SetString(std::string_view key, std::string_view value);
     void SetInt(std::string_view key, int value);

@@ -6,6 +6,7 @@
 
 #include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
+#include "engine/core/FileCheck.h"
 
 namespace Engine {
 
@@ -33,6 +34,10 @@ void Trace::SetOutput(std::ostream* out) {
 }
 
 bool Trace::OpenFile(const std::string& path, std::string& error) {
+    if (const std::string problem = CannotWriteFile(path); !problem.empty()) {
+        error = "cannot write the trace file \"" + path + "\": " + problem;
+        return false;
+    }
     auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!*file) {
         error = "cannot open the trace file \"" + path + "\" for writing";

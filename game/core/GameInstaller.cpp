@@ -1,6 +1,7 @@
 #include "game/core/GameInstaller.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/RecordSerializer.h"
@@ -16,12 +17,27 @@
 #include "game/inventory/ItemActions.h"
 #include "game/progression/PlayerLeveling.h"
 #include "game/signals/Signals.h"
+#include "game/quests/QuestsCollection.h"
 
 namespace Velkor {
 namespace {
 const auto kRegistered = Engine::RegisterType<GameInstaller>();
 
 constexpr const char* kDamagedSuffix = ".damaged";
+
+// What the store holds under `key`, as it is: a record's text, or an integer where text belongs.
+std::variant<int, std::string> Stored(const Engine::PreferenceStore& store, std::string_view key) {
+    if (store.HoldsInt(key)) return store.GetInt(key);
+    return store.GetString(key);
+}
+
+void KeepDamaged(Engine::PreferenceStore& store, std::string_view key, const std::variant<int, std::string>& value) {
+    const std::string backup = std::string(key) + kDamagedSuffix;
+    if (const int* number = std::get_if<int>(&value))
+        store.SetInt(backup, *number);
+    else
+        store.SetString(backup, std::get<std::string>(value));
+}
 }  // namespace
 
 using InventorySystem::Inventory;
@@ -45,6 +61,8 @@ void GameInstaller::LoadInventory() {
     if (_store->HasKey(PlayerInventoryId)) {
         const std::string text = _store->GetString(PlayerInventoryId);
         try {
+            if (_store->HoldsInt(PlayerInventoryId))
+                throw std::invalid_argument("it holds an integer, not the text of a record");
             Inventory::InventoryData data;
             Engine::RecordReadOptions options{PlayerInventoryId, &GetWorld().Module<Engine::ContentLibrary>()};
             const Engine::LoadStatus status = Engine::ReadRecord(text, data, options);
@@ -54,12 +72,21 @@ void GameInstaller::LoadInventory() {
             Engine::Log::Error(std::string("PlayerInventory: the saved inventory cannot be read (") + e.what() +
                                "); starting from the default inventory, the saved text is kept under "
                                "\"PlayerInventory.damaged\" at the next save");
-            _damagedInventory = text;
+            _damagedInventory = Stored(*_store, PlayerInventoryId);
             _inventory.reset();
         }
     }
     if (!_inventory) _inventory = std::make_unique<Inventory>(true, _inventorySlots);
     PlayerInventory = _inventory.get();
+}
+
+void GameInstaller::LoadQuests() {
+    Engine::LoadStatus status;
+    auto collections = GetWorld().Module<Engine::ContentLibrary>().AllAssetsOfType<QuestSystem::QuestsCollection>(&status);
+    // Records left out would lose their stored progress at the next save point.
+    if (!status) throw std::invalid_argument("GameInstaller: the quest collections cannot be loaded:\n" + status.Message());
+    QuestSystem::QuestsCollection::InitializeAllData(std::move(collections));
+    QuestSystem::QuestsCollection::LoadAllData(*_store, &GetWorld().Module<Engine::Trace>());
 }
 
 void GameInstaller::LoadLeveling() {
@@ -69,7 +96,7 @@ void GameInstaller::LoadLeveling() {
         Engine::Log::Error(std::string("PlayerLeveling: the saved leveling record cannot be read (") + e.what() +
                            "); starting from a fresh record, the saved text is kept under "
                            "\"PlayerLeveling.damaged\" at the next save");
-        _damagedLeveling = _store->GetString(PlayerLevelingId);
+        _damagedLeveling = Stored(*_store, PlayerLevelingId);
         _leveling = std::make_unique<Velkor::PlayerLeveling>();
     }
     PlayerLeveling = _leveling.get();
@@ -82,6 +109,7 @@ void GameInstaller::LoadLeveling() {
 void GameInstaller::InstallBindings(Engine::DI::Container& container) {
     if (!_store) throw Engine::InvalidOperation("GameInstaller on " + GetGameObject().Name() + " has no preference store");
     Engine::DI::InstallSignalBus(container);
+    LoadQuests();
     LoadInventory();
     LoadLeveling();
     container.Bind<Inventory>(PlayerInventoryId).FromInstance(*_inventory).AsPerRequest().Eager();
@@ -107,13 +135,14 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
 
 void GameInstaller::SaveGame() {
     if (!_store || !_inventory || !_leveling) return;  // not installed: nothing was loaded to save
+    QuestSystem::QuestsCollection::SaveAllData(*_store);
     // The backups join the same flush as the fresh records, so a damaged text is never gone.
     if (_damagedInventory) {
-        _store->SetString(std::string(PlayerInventoryId) + kDamagedSuffix, *_damagedInventory);
+        KeepDamaged(*_store, PlayerInventoryId, *_damagedInventory);
         _damagedInventory.reset();
     }
     if (_damagedLeveling) {
-        _store->SetString(std::string(PlayerLevelingId) + kDamagedSuffix, *_damagedLeveling);
+        KeepDamaged(*_store, PlayerLevelingId, *_damagedLeveling);
         _damagedLeveling.reset();
     }
     _store->SetString(PlayerInventoryId, Engine::WriteRecord(_inventory->GetData()));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/content/TypeRegistry.h"
@@ -20,7 +21,6 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/store/PreferenceStore.h"
 #include "game/inventory/Inventory.h"
-
 
 namespace Velkor {
 class PlayerLeveling;
@@ -68,6 +68,7 @@ public:
 
 private:
     void LoadInventory();
+    void LoadQuests();
     void LoadLeveling();
     void AddMoney();
     void AddItem();
@@ -79,8 +80,10 @@ private:
     Engine::DebugCommands* _commands = nullptr;
     std::unique_ptr<InventorySystem::Inventory> _inventory;
     std::unique_ptr<Velkor::PlayerLeveling> _leveling;
-    std::optional<std::string> _damagedInventory;
-    std::optional<std::string> _damagedLeveling;
+    /// A stored value kept exactly as it was found, text or integer.
+    using StoredValue = std::variant<int, std::string>;
+    std::optional<StoredValue> _damagedInventory;
+    std::optional<StoredValue> _damagedLeveling;
     std::vector<Engine::ScopedConnection> _commandConnections;
 };
 

@@ -48,6 +48,8 @@ void SetKinematic(Engine::GameObject& body, bool kinematic) {
 }  // namespace
 
 void ZombieDeath::Reflect(Engine::FieldVisitor& v) {
+    v.Field("_audioDeath", _audioDeath);
+    v.Field("_audioDissolve", _audioDissolve, {.formerNames = {"_audio"}});
     v.Field("_waitStart", _waitStart);
     v.Field("_waitMiddle", _waitMiddle);
     v.Field("_waitEnd", _waitEnd);
@@ -63,6 +65,9 @@ void ZombieDeath::OnValidate() {
 }
 
 void ZombieDeath::ApplyZombie(Zombie& zombie) {
+    _audioDissolve.Initialize(GetGameObject());
+    _audioDeath.Initialize(GetGameObject());
+    _audioDeath.Play();
     Engine::StartRoutine(*this, Die(Engine::Ref<Zombie>(&zombie)));
     const std::int32_t xp = Installers::GameSettingsInstaller::LevelingSettings
                                 ? Installers::GameSettingsInstaller::LevelingSettings->XpByKill
@@ -92,6 +97,7 @@ Engine::Routine ZombieDeath::Die(Engine::Ref<Zombie> zombie) {
             burst->Play();
         }
     }
+    _audioDissolve.Play();
     TraceStep("dissolve", zombie);
     co_await Engine::WaitSeconds{_waitMiddle};
 

@@ -7,6 +7,7 @@
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/routines/Routine.h"
+#include "game/ui/AudioData.h"
 
 namespace Velkor::EntitySystem {
 
@@ -14,6 +15,10 @@ class Zombie;
 
 class ZombieDeath final : public Engine::Reflected<> {
 public:
+    /// The death cry, played as the body falls.
+    AudioData _audioDeath;
+    /// Played as the dust bursts.
+    AudioData _audioDissolve;
     /// Seconds of ragdoll before the dissolve starts.
     float _waitStart = 3.0f;
     /// Seconds of dissolve before the body sinks.

@@ -2,11 +2,33 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
+#include "engine/content/RecordSerializer.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Errors.h"
 
 namespace Velkor::InventorySystem {
+
+// ---- The stored form ----------------------------------------------------------------------------
+
+void Inventory::InventoryData::CheckRecord(Engine::RecordCheck& check) const {
+    if (!Slots) return;
+    for (std::size_t i = 0; i < Slots->size(); ++i) {
+        const std::string at = "/Slots/" + std::to_string(i);
+        const Slot* slot = (*Slots)[i].get();
+        if (!slot) {
+            check.Fail(at, "expected a slot, got null");
+            continue;
+        }
+        if (slot->Count() < 0)
+            check.Fail(at + "/Count", "a count is never negative, got " + std::to_string(slot->Count()));
+        if (!slot->Item() && slot->Count() != 0)
+            check.Fail(at + "/Count", "a slot without an item holds 0, got " + std::to_string(slot->Count()));
+        if (slot->Item() && !slot->Item()->HasData())
+            check.Fail(at + "/Item/ConcreteData", "an item needs its data asset, got none");
+    }
+}
 
 // ---- Slot ---------------------------------------------------------------------------------------
 
@@ -19,7 +41,7 @@ bool Slot::CanAddItem(const IItem& item, int count, int& lastCount, int& addedCo
         if (_item->Data().ID != data.ID) return false;
         if (_count >= _item->Data().MaxCount()) return false;
     }
-    addedCount = std::min(count, data.MaxCount() - _count);
+    addedCount = std::max(0, std::min(count, data.MaxCount() - _count));  // a slot never takes less than 0
     lastCount = count - addedCount;
     return true;
 }
@@ -209,7 +231,8 @@ bool Inventory::TryRemoveSlot(const std::shared_ptr<Slot>& slot, bool checkItem,
     if (!_resizable) throw Engine::InvalidOperation("RemoveSlot: Inventory has not resizable");
     if (checkItem && slot->Item()) return false;
     const std::shared_ptr<Slot> keep = slot;  // the caller's reference may be the list entry itself
-    std::erase(_slots, keep);
+    // One entry per call, as one event tells of one removal (a slot may be listed twice).
+    if (const auto entry = std::find(_slots.begin(), _slots.end(), keep); entry != _slots.end()) _slots.erase(entry);
     OnRemovedSlot.Raise(keep);
     if (tryMoveItems && keep->Item()) {
         int last = 0;

@@ -14,6 +14,10 @@
 #include "engine/events/Event.h"
 #include "game/inventory/Item.h"
 
+namespace Engine {
+class RecordCheck;
+}
+
 namespace Velkor::InventorySystem {
 
 class Slot {
@@ -95,6 +99,9 @@ public:
             v.Field("Slots", Slots);
             v.Field("Resizable", Resizable);
         }
+        /// A stored slot holds no negative count, a count only with an item (an item with count 0
+        /// is allowed), and an item only with its data asset.
+        void CheckRecord(Engine::RecordCheck& check) const;
     };
 
     /// `slots` may be null (no array); not resizable without an array is std::invalid_argument

@@ -1,5 +1,8 @@
 #include "game/inventory/Item.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Errors.h"
 
@@ -12,6 +15,7 @@ const auto kUsableItem = Engine::RegisterType<UsableItem>().Base<IItem>();
 }  // namespace
 
 void BaseItemData::OnValidate() {
+    if (_maxCount < 1) throw std::invalid_argument("MaxCount must be at least 1, got " + std::to_string(_maxCount));
     if (ItemTemplate && !ItemTemplate->CanCreate(*this)) ItemTemplate.reset();
 }
 

@@ -43,7 +43,7 @@ public:
         v.Field("Group", _group);
         v.Field("ItemTemplate", ItemTemplate);
     }
-    /// Clears a template that cannot make items of this data.
+    /// Refuses a `MaxCount` below 1; clears a template that cannot make items of this data.
     void OnValidate() override;
 
     /// Identity: items whose data have equal IDs stack together and remove each other.
@@ -78,6 +78,9 @@ public:
 
     virtual ~IItem() = default;
     virtual const BaseItemData& Data() const = 0;
+    /// False for an item read from a record that names no data asset (`Data()` is then invalid).
+    /// Items that hold their data by reference override it.
+    virtual bool HasData() const { return true; }
     /// A new item of the same class for `data`; data of the wrong class is std::invalid_argument.
     virtual std::shared_ptr<IItem> CreateInstance(const BaseItemData& data) const = 0;
     virtual bool CanCreate(const BaseItemData& /*data*/) const { return true; }
@@ -123,6 +126,7 @@ public:
     explicit BaseItem(const BaseItemData* data) : _concreteData(const_cast<BaseItemData*>(data)) {}
 
     const BaseItemData& ConcreteData() const override { return *_concreteData.Get(); }
+    bool HasData() const override { return static_cast<bool>(_concreteData); }
     std::shared_ptr<BaseItem> CreateInstanceOf(const BaseItemData& data) const override {
         return std::make_shared<BaseItem>(&data);
     }
@@ -142,6 +146,7 @@ public:
         : _concreteData(const_cast<BaseItemData*>(data)), OnUseAction(std::move(action)) {}
 
     const BaseItemData& ConcreteData() const override { return *_concreteData.Get(); }
+    bool HasData() const override { return static_cast<bool>(_concreteData); }
     /// Shares this template's action object with the new item.
     std::shared_ptr<UsableItem> CreateInstanceOf(const BaseItemData& data) const override {
         return std::make_shared<UsableItem>(&data, OnUseAction);

@@ -77,8 +77,11 @@ void PlayerMovement::JumpState::Tick() {
 
 bool PlayerMovement::JumpState::CanDispose() {
     PlayerMovement& m = *_movement;
+    // The head test reaches only about 1.36 m above the feet; a move stopped by a ceiling ends the
+    // jump as well, rather than pressing against it until the jump time is up.
     return _timer > m._settings->JumpTime ||
-           m.SphereTest(kUp, -0.08f, m._settings->CollideLayer, m._characterController->Height());
+           m.SphereTest(kUp, -0.08f, m._settings->CollideLayer, m._characterController->Height()) ||
+           Engine::HasFlags(m._characterController->GetCollisionFlags(), Engine::CollisionFlags::Above);
 }
 
 // ---- Fall ---------------------------------------------------------------------------------------
@@ -112,9 +115,7 @@ bool PlayerMovement::CrouchState::CanDispose() {
     PlayerMovement& m = *_movement;
     if (!m._isGrounded) return true;
     if (!TryStay) return false;
-    const float r = m._characterController->Radius();
-    const Vector3 standingHead = m._body->Position() + Vector3(0.0f, m._settings->StayHeight - r, 0.0f);
-    return !m._physics->CheckSphere(standingHead, r, m._settings->CollideLayer, Engine::QueryTriggers::Ignore);
+    return m.RoomToStand();
 }
 
 void PlayerMovement::CrouchState::ChildDispose() { _movement->DoChangeHeight(_movement->_settings->StayHeight); }
@@ -239,7 +240,9 @@ bool PlayerMovement::SlideCrouchState::CanDispose() {
     PlayerMovement& m = *_movement;
     const Installers::LayerMask mask = m._settings->CollideLayer;
     const bool blocked = m.CapsuleTest(_forward, -0.1f, mask);
-    _possibleStay = !m.CapsuleTest(m._body->Up(), 0.0f, mask);
+    // Room for the standing capsule, not just a little above the crouched one: a slide that ends
+    // under a low roof must not stand up into it.
+    _possibleStay = m.RoomToStand();
     return blocked || _timer > m._settings->SlideCrouchTime || !m._isGrounded;
 }
 

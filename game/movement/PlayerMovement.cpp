@@ -227,6 +227,12 @@ bool PlayerMovement::CapsuleTest(const Vector3& direction, float skin, Installer
                                   mask, Engine::QueryTriggers::Ignore);
 }
 
+bool PlayerMovement::RoomToStand() {
+    const float r = _characterController->Radius();
+    const Vector3 standingHead = _body->Position() + Vector3(0.0f, _settings->StayHeight - r, 0.0f);
+    return !_physics->CheckSphere(standingHead, r, _settings->CollideLayer, Engine::QueryTriggers::Ignore);
+}
+
 float PlayerMovement::DeltaTime() const { return _world->GetTime().DeltaTime(); }
 
 void PlayerMovement::GrantXp(std::int32_t xp, const char* reason) {

@@ -138,6 +138,8 @@ public:
                           Installers::LayerMask mask, float height);
     /// The capsule's own segment shifted by `direction` × (SkinOffset − skin / 2), radius r + skin.
     bool CapsuleTest(const Engine::Vector3& direction, float skin, Installers::LayerMask mask);
+    /// Whether the standing capsule fits here: nothing in a sphere of radius r at StayHeight − r.
+    bool RoomToStand();
 
 private:
     static constexpr int kStateCount = 7;

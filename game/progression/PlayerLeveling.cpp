@@ -15,10 +15,21 @@ namespace Velkor {
 PlayerLeveling PlayerLeveling::LoadOrCreate(Engine::PreferenceStore& store, std::string_view key) {
     PlayerLeveling record;
     if (!store.HasKey(key)) return record;
+    if (store.HoldsInt(key)) throw std::invalid_argument("it holds an integer, not the text of a record");
     const std::string text = store.GetString(key);
     Engine::LoadStatus status = Engine::ReadRecord(text, record, {std::string(key), nullptr});
     if (!status) throw std::invalid_argument(status.Message());
     return record;
+}
+
+void PlayerLeveling::CheckRecord(Engine::RecordCheck& check) const {
+    const std::pair<const char*, std::int32_t> fields[] = {{"_moveSpeedPoints", _moveSpeedPoints},
+                                                           {"_jumpHeightPoints", _jumpHeightPoints},
+                                                           {"_maxHealthPoints", _maxHealthPoints},
+                                                           {"_resistFallDmgPoints", _resistFallDmgPoints},
+                                                           {"_xp", _xp}};
+    for (const auto& [name, value] : fields)
+        if (value < 0) check.Fail(std::string("/") + name, "must not be negative, got " + std::to_string(value));
 }
 
 void PlayerLeveling::Save(const PlayerLeveling& playerLeveling, Engine::PreferenceStore& store, std::string_view key) {

@@ -12,6 +12,7 @@
 
 namespace Engine {
 class PreferenceStore;
+class RecordCheck;
 }
 namespace Velkor::StatsSystem {
 class Stats;
@@ -35,6 +36,8 @@ public:
         v.Field("_resistFallDmgPoints", _resistFallDmgPoints);
         v.Field("_xp", _xp);
     }
+    /// Spent points and experience are never negative.
+    void CheckRecord(Engine::RecordCheck& check) const;
 
     /// Writes "Initializing PlayerLeveling" to the debug log and computes the derived numbers with
     /// `settings` (kept for later updates; it outlives this).

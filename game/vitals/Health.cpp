@@ -23,21 +23,21 @@ void Health::SetValue(float requested) {
 void Health::Initialize() {
     _isDeath = false;
     _value = MaxValue();
-    if (_subscribed) return;
-    _subscribed = true;
+    if (_maxAnnounced.Connected()) return;
     StatsSystem::Stat& maxHealth = _stats->MaxHealth();
-    maxHealth.OnValueChanged += [this](StatsSystem::Stat& stat) { OnMaxValueChanged.Raise(stat.Value()); };
-    maxHealth.OnValueChanged += [this](StatsSystem::Stat&) { ApplyHeal(999.0f); };
+    _maxAnnounced = maxHealth.OnValueChanged.SubscribeScoped(
+        [this](StatsSystem::Stat& stat) { OnMaxValueChanged.Raise(stat.Value()); });
+    _maxRefill = maxHealth.OnValueChanged.SubscribeScoped([this](StatsSystem::Stat&) { ApplyHeal(999.0f); });
 }
 
 void Health::ApplyDamage(float damage) {
-    if (damage < 0.0f) throw std::out_of_range("damage must not be negative, got " + std::to_string(damage));
+    if (!(damage >= 0.0f)) throw std::out_of_range("damage must be 0 or more, got " + std::to_string(damage));
     SetValue(_value - damage);
     OnTakeDamage.Raise(_value, damage);
 }
 
 void Health::ApplyHeal(float heal) {
-    if (heal < 0.0f) throw std::out_of_range("heal must not be negative, got " + std::to_string(heal));
+    if (!(heal >= 0.0f)) throw std::out_of_range("heal must be 0 or more, got " + std::to_string(heal));
     SetValue(_value + heal);
     OnTakeHeal.Raise(_value, heal);
 }

@@ -45,11 +45,12 @@ public:
     bool IsDeath() const { return _isDeath; }
     void SetIsDeath(bool death) { _isDeath = death; }
 
-    /// Alive and full, without `OnValueChanged`. The first call also follows `MaxHealth` changes.
+    /// Alive and full, without `OnValueChanged`. The first call also follows `MaxHealth` changes,
+    /// for as long as this health lives (the stat set may outlive it: the player's does).
     void Initialize();
-    /// `damage` >= 0, else std::out_of_range before anything changes.
+    /// `damage` >= 0 (NaN is not), else std::out_of_range before anything changes.
     void ApplyDamage(float damage);
-    /// `heal` >= 0, else std::out_of_range before anything changes. Does not revive.
+    /// `heal` >= 0 (NaN is not), else std::out_of_range before anything changes. Does not revive.
     void ApplyHeal(float heal);
     void Kill();
     /// Declares death without touching the value.
@@ -60,7 +61,8 @@ private:
     StatsSystem::Stats* _stats = nullptr;
     float _value = 0.0f;
     bool _isDeath = false;
-    bool _subscribed = false;
+    Engine::ScopedConnection _maxAnnounced;
+    Engine::ScopedConnection _maxRefill;
 };
 
 }  // namespace Velkor::VitalSystem

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "app/Options.h"
 #include "app/Session.h"
+#include "engine/content/SceneManager.h"
 #include "engine/di/Contexts.h"
 #include "engine/services/AdMediation.h"
 #include "engine/services/Analytics.h"
@@ -63,6 +65,29 @@ TEST(Options, FrameTimesReadAsFractionsOrDecimals) {
     EXPECT_EQ(FrameTimeText(0.015), "0.015");
 }
 
+TEST(Options, RunLengthsThatCannotBeRunExactlyAreRefusedBriefly) {
+    struct Case {
+        const char* dt;
+        double seconds;
+        const char* message;  // empty: accepted
+    } cases[] = {{"1/60", 1e300, "--seconds: more than 1000000000 frames at 1/60 s per frame"},
+                 {"1/60", std::nan(""), "--seconds: expected a positive number of seconds, not nan"},
+                 {"1/60", -1.0, "--seconds: expected a positive number of seconds, not -1"},
+                 {"1/60", 16666666.0, ""},
+                 {"1/60", 16666667.0, "--seconds: more than 1000000000 frames"},
+                 {"1e-50", 1.0, "--dt: 1e-50 s per frame is 0 s as a float; give a longer frame time"}};
+    for (const Case& c : cases) {
+        RunOptions o;
+        std::string error;
+        const bool ok = ParseFrameTime(c.dt, o.dt, error) && (o.seconds = c.seconds, CheckRunLength(o, error));
+        EXPECT_EQ(ok, std::string(c.message).empty()) << c.dt << " " << c.seconds << ": " << error;
+        if (!ok) {
+            EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+            EXPECT_LT(error.size(), 100u) << error;
+        }
+    }
+}
+
 TEST(Options, TheRunLengthRoundsSecondsUpToWholeFrames) {
     RunOptions o;
     EXPECT_EQ(FramesToRun(o), 600);
@@ -92,9 +117,9 @@ struct Outcome {
 };
 
 // Every run of a test shares one store file in the temporary folder, never the user's.
-Outcome RunWith(RunOptions options, const std::string& name) {
+Outcome RunWith(RunOptions options, const std::string& name, bool ownTrace = true) {
     Outcome r;
-    r.tracePath = TempFile(name + ".jsonl");
+    r.tracePath = ownTrace ? TempFile(name + ".jsonl") : options.trace;
     options.trace = r.tracePath;
     if (options.store.empty()) options.store = TempFile("preferences.sqlite");
     std::ostringstream out, err;
@@ -183,6 +208,9 @@ TEST(Session, AFirstLevelThatCannotBeLoadedEndsTheRunWithItsErrorsAndValidateFin
         {"context naming no installer", R"({"$type": "Scene", "objects": [
             {"name": "Player", "components": [{"$type": "ObjectContext", "Installers": [{"$ref": "Player", "$component": "Transform"}]}]}]})",
          "Installers/0 (Transform) is not an installer"},
+        {"component that nothing wires",
+         R"({"$type": "Scene", "objects": [{"name": "Stray", "components": [{"$type": "Player"}]}]})",
+         "levels/level.json: the scene could not be wired: nothing binds it here or above"},
     };
     for (const Case& c : cases) {
         RunOptions options;
@@ -199,14 +227,37 @@ TEST(Session, AFirstLevelThatCannotBeLoadedEndsTheRunWithItsErrorsAndValidateFin
         std::string traced;
         for (const auto& line : ReadTrace(r.tracePath))
             if (line["kind"] == "scene.error")
-                traced += line["file"].get<std::string>() + "#" + line["pointer"].get<std::string>() + ": " +
+                traced += line["file"].get<std::string>() +
+                          (line["pointer"] == "" ? "" : "#" + line["pointer"].get<std::string>()) + ": " +
                           line["message"].get<std::string>() + "\n";
         EXPECT_NE(traced.find(c.error), std::string::npos) << c.what << ": " << traced;
 
         std::ostringstream out, err;
-        EXPECT_EQ(ValidateContent(options.contentDir, out, err), kExitBadInput) << c.what;
+        const ProjectInstallers none = [](Engine::DI::ProjectContext&) {};  // wire as a bare project
+        EXPECT_EQ(ValidateContent(options.contentDir, out, err, none), kExitBadInput) << c.what;
         EXPECT_NE(err.str().find(c.error), std::string::npos) << c.what << ": " << err.str();
     }
+}
+
+TEST(Session, TheLevelLoadsAgainTwiceWithThePlayersStatSetOutlivingEachPlayer) {
+    RunOptions options;
+    options.scene = "levels/TrainingYard.json";
+    options.frames = 8;
+    options.strict = true;
+    options.script = Write("reload.json", R"({"steps": [{"frame": 2, "do": "command", "name": "Reload"},
+                                                         {"frame": 4, "do": "command", "name": "Reload"}]})");
+    auto keep = std::make_shared<Engine::ScopedConnection>();
+    options.projectInstallers = [keep](Engine::DI::ProjectContext& context) {
+        Velkor::InstallGameProject(context);
+        Engine::World& world = context.GetWorld();
+        *keep = world.Module<Engine::DebugCommands>().Add(
+            "Reload", [&world] { world.Module<Engine::SceneManager>().LoadScene("levels/TrainingYard.json"); });
+    };
+    const Outcome r = RunWith(options, "reload");
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    int activations = 0;
+    for (const auto& line : ReadTrace(r.tracePath)) activations += line["kind"] == "scene.activate" ? 1 : 0;
+    EXPECT_EQ(activations, 3);
 }
 
 TEST(Session, TheSameScriptSeedAndFrameTimeGiveTheSameTrace) {
@@ -234,7 +285,18 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
         {"bad script", [](RunOptions& o) { o.script = Write("bad.json", R"({"steps": [{"frame": 1, "do": "fly"}]})"); },
          "_bad.json: /steps/0/do"},
         {"missing script", [](RunOptions& o) { o.script = "no/such/script.json"; },
-         "no/such/script.json: cannot be opened"},
+         "no/such/script.json: no such file"},
+        {"script that is a folder", [](RunOptions& o) { o.script = ::testing::TempDir(); },
+         ": is a folder, not a file"},
+        {"trace that is a folder", [](RunOptions& o) { o.trace = ::testing::TempDir(); },
+         "\": is a folder, not a file"},
+        {"input axes that are a folder",
+         [](RunOptions& o) {
+             const std::filesystem::path dir = TempFile("axes_folder");
+             std::filesystem::create_directories(dir / "input/InputAxes.json");
+             o.contentDir = dir.string();
+         },
+         "input/InputAxes.json: is a folder, not a file"},
         {"unknown command",
          [](RunOptions& o) {
              o.commands = {"SpawnBox", "Explode"};
@@ -252,8 +314,7 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
          },
          "--command AddMoney: the money item is missing"},
         {"missing content", [](RunOptions& o) { o.contentDir = "no/content"; }, "no/content/input/InputAxes.json"},
-        {"scene index past the build list", [](RunOptions& o) { o.scene = "9"; },
-         "--scene 9 cannot be loaded:\n  " },
+        {"scene index past the build list", [](RunOptions& o) { o.scene = "9"; }, "--scene 9 cannot be loaded:\n  "},
         {"scene outside the build list", [](RunOptions& o) { o.scene = "levels/nowhere.json"; },
          "the build list has: levels/boot.json levels/TrainingYard.json levels/first.json"},
     };
@@ -262,10 +323,18 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
         options.frames = 1;
         options.scene = "demo";
         c.set(options);
-        const Outcome r = RunWith(options, "bad");
+        const Outcome r = RunWith(options, "bad", options.trace.empty());
         EXPECT_EQ(r.code, kExitBadInput) << c.what;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
     }
+}
+
+TEST(Session, AScreenshotPathThatIsAFolderIsRefusedBeforeAnythingRuns) {
+    PlayOptions options;
+    options.screenshot = ::testing::TempDir();
+    std::ostringstream out, err;
+    EXPECT_EQ(Play(options, out, err), kExitBadInput);
+    EXPECT_NE(err.str().find(": is a folder, not a file"), std::string::npos) << err.str();
 }
 
 TEST(Session, ARunStartsAtTheBootSceneOrAtTheSceneAskedFor) {

@@ -93,6 +93,12 @@ TEST(Velkor, BadOptionsAreRefusedWithAMessage) {
     const Result dt = Velkor("run " + Store() + "--dt 1/0");
     EXPECT_EQ(dt.code, 1);
     EXPECT_NE(dt.err.find("--dt: expected seconds per frame"), std::string::npos) << dt.err;
+    for (const char* frames : {"0", "10000000000000000000", "1000000001"}) {
+        const Result r = Velkor("run " + Store() + "--frames " + frames);
+        EXPECT_NE(r.code, 0) << frames;
+        EXPECT_NE(r.err.find("not in range 1 to 1000000000"), std::string::npos) << r.err;
+        EXPECT_LT(r.err.size(), 200u) << r.err;
+    }
     const Result both = Velkor("run " + Store() + "--frames 3 --seconds 1");
     EXPECT_NE(both.code, 0);
     EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;

@@ -35,13 +35,14 @@ struct RunResult {
     }
 };
 
-/// `velkor run` with `arguments` (the scene among them), files named after the test and `tag`.
+/// `velkor run --strict` with `arguments` (the scene among them), files named after the test and
+/// `tag`: an error logged anywhere in the run fails it (exit code 4), as end-to-end runs should.
 inline RunResult RunHeadless(const std::string& executable, const std::string& arguments, const std::string& tag) {
     const std::string base = ::testing::TempDir() + "velkor_run_" + std::to_string(getpid()) + "_" +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + tag;
     const std::string trace = base + ".jsonl", store = base + ".sqlite", err = base + ".err";
     std::remove(store.c_str());
-    const std::string command = "\"" + executable + "\" run --store \"" + store + "\" --trace \"" + trace + "\" " +
+    const std::string command = "\"" + executable + "\" run --strict --store \"" + store + "\" --trace \"" + trace + "\" " +
                                 arguments + " >/dev/null 2>\"" + err + "\"";
     const int status = std::system(command.c_str());
     RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err), {}};

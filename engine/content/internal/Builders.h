@@ -118,6 +118,13 @@ private:
 };
 
 // What the fuzzers and the validator reach inside the library.
+/// The .json files under `root` as content paths ("levels/yard.json"), sorted, and with
+/// `withFileReaders` also the files of every extension a file reader takes; linked folders are
+/// looked into and linked files keep the link's own path (ReadFile decides whether they may be
+/// read). A folder that cannot be read sets `error`.
+std::vector<std::string> ListContentFiles(const std::filesystem::path& root, std::error_code& error,
+                                          bool withFileReaders);
+
 struct LibraryAccess {
     static DataAsset* ReadAsset(ContentLibrary& library, const std::string& path, std::string_view text,
                                 LoadStatus* status) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "TestTypes.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
 #include "engine/content/Validation.h"
+#include "engine/core/World.h"
 
 using namespace ContentTests;
 
@@ -45,6 +50,57 @@ TEST(ValidateContentTree, ReportsEveryErrorOfEveryFileOnce) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\nin\n"
                                                                    << ::testing::PrintToString(lines);
     EXPECT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+}
+
+TEST(ValidateContentTree, FoldersForFilesAndLinksOutOfTheFolderAreRefusedAsALoadRefusesThem) {
+    namespace fs = std::filesystem;
+    ContentFolder folder;
+    ContentFolder outside;  // another tree: what links lead into
+    outside.Write("secret.json", R"({"$type": "StatSet"})");
+    outside.Write("more/stats.json", R"({"$type": "StatSet"})");
+    folder.Write("build.json", R"({"scenes": ["levels/a.json"]})");
+    fs::create_directories(folder.Root() / "stats/folder.json");
+    fs::create_symlink(outside.Root() / "secret.json", folder.Root() / "stats/linked.json");
+    fs::create_directory_symlink(outside.Root() / "more", folder.Root() / "shared");
+    folder.Write("stats/inside.json", R"({"$type": "StatSet"})");
+    fs::create_symlink(folder.Root() / "stats/inside.json", folder.Root() / "stats/alias.json");
+    const std::string linked = R"({"$type": "Scene", "objects": [
+        {"name": "A", "components": [{"$type": "Spawner", "_stats": "stats/linked.json"}]},
+        {"name": "B", "components": [{"$type": "Spawner", "_stats": "stats/folder.json"}]},
+        {"name": "C", "components": [{"$type": "Spawner", "_stats": "stats/alias.json"}]}]})";
+    folder.Write("levels/a.json", linked);
+
+    const std::string root = folder.Root().generic_string() + "/";
+    auto strip = [&root](const std::vector<ContentError>& errors) {
+        std::vector<std::string> lines;
+        for (const ContentError& e : errors) {
+            const std::string text = e.ToString();
+            lines.push_back(text.rfind(root, 0) == 0 ? text.substr(root.size()) : text);
+        }
+        return lines;
+    };
+    auto has = [](const std::vector<std::string>& lines, const std::string& start) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&start](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+
+    std::vector<ContentError> found;
+    EXPECT_FALSE(ValidateContentTree(folder.Root(), found));
+    const std::vector<std::string> validated = strip(found);
+    EXPECT_TRUE(has(validated, "stats/linked.json: leads outside the content folder"))
+        << ::testing::PrintToString(validated);
+    EXPECT_TRUE(has(validated, "shared/stats.json: leads outside the content folder"))
+        << "a linked folder is looked into: " << ::testing::PrintToString(validated);
+    EXPECT_FALSE(has(validated, "stats/alias.json")) << "a link that stays inside is content like any other";
+
+    Engine::World world;
+    world.Module<ContentLibrary>().SetRoot(folder.Root());
+    const auto operation = world.Module<Engine::SceneManager>().LoadSceneNow(0);
+    ASSERT_TRUE(operation->HasFailed());
+    const std::vector<std::string> loaded = strip(operation->Errors());
+    EXPECT_TRUE(has(loaded, "stats/linked.json: leads outside the content folder")) << ::testing::PrintToString(loaded);
+    EXPECT_TRUE(has(loaded, "stats/folder.json: is a folder, not a file")) << ::testing::PrintToString(loaded);
+    EXPECT_TRUE(has(validated, "stats/folder.json: is a folder, not a file")) << ::testing::PrintToString(validated);
 }
 
 }  // namespace

@@ -48,6 +48,19 @@ TEST(Conventions, EulerAnglesReadBackInZeroTo360UnderRoll) {
     }
 }
 
+TEST(Conventions, EulerAnglesReadBackExactlyNearStraightUpAndDown) {
+    for (const float pitch : {89.0f, 89.5f, 89.74f, 89.9f, 89.99f, -89.74f, -89.9f, -89.99f}) {
+        const Vector3 input{pitch, 30.0f, 10.0f};
+        SCOPED_TRACE(::testing::Message() << "pitch " << pitch);
+        const Vector3 back = Math::ToEuler(Math::Euler(input));
+        EXPECT_NEAR(Math::DeltaAngle(back.x, pitch), 0.0f, 1e-3f);
+        // Yaw and roll are carried by terms of cos(pitch) here: a little float noise is all they may lose.
+        const float slack = 2e-5f / std::cos(pitch * Math::kDeg2Rad);
+        EXPECT_NEAR(Math::DeltaAngle(back.y, 30.0f), 0.0f, slack);
+        EXPECT_NEAR(Math::DeltaAngle(back.z, 10.0f), 0.0f, slack);
+    }
+}
+
 TEST(Conventions, LookingStraightUpReadsBackAsPitch270) {
     const Vector3 back = Math::ToEuler(Math::Euler(-90, 30, 0));
     EXPECT_NEAR(back.x, 270.0f, 1e-2f);

@@ -86,7 +86,8 @@ void Pooled::OnSpawned(Listener* l, PooledPool* p) {
 
 /// What each pooled object's own context installs (the level's per-object installer).
 void InstallPooled(Container& container) {
-    container.Bind<Stats>().FromCopyOf(Stats{});
+    static const Stats asset;  // the asset a copy is made of outlives its binding
+    container.Bind<Stats>().FromCopyOf(asset);
     container.Bind<Pooled>().FromComponentOn(*container.ContextObject()).AsPerRequest().WithInterfaces();
 }
 

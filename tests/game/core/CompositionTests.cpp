@@ -78,6 +78,14 @@ TEST_F(CompositionTest, DamagedProgressIsReplacedByDefaultsAndKeptUnderABackupKe
         {"inventory naming an unknown item asset", "PlayerInventory",
          R"({"Slots":[{"Item":{"$type":"BaseItem","ConcreteData":"items/Gone.json"},"Count":1}],"Resizable":true})"},
         {"leveling of the wrong kind", "PlayerLeveling", R"({"_xp":"lots"})"},
+        {"item with no data asset", "PlayerInventory",
+         R"({"Slots":[{"Item":{"$type":"BaseItem","ConcreteData":null},"Count":1}],"Resizable":true})"},
+        {"item whose data asset is absent", "PlayerInventory",
+         R"({"Slots":[{"Item":{"$type":"BaseItem"},"Count":1}],"Resizable":true})"},
+        {"negative stack", "PlayerInventory",
+         R"({"Slots":[{"Item":{"$type":"BaseItem","ConcreteData":"items/Bandage.json"},"Count":-3}],"Resizable":true})"},
+        {"count with no item", "PlayerInventory", R"({"Slots":[{"Item":null,"Count":4}],"Resizable":true})"},
+        {"negative experience", "PlayerLeveling", R"({"_xp":-5})"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +109,44 @@ TEST_F(CompositionTest, DamagedProgressIsReplacedByDefaultsAndKeptUnderABackupKe
         EXPECT_EQ(saved.GetString(std::string(c.key) + ".damaged"), c.text);
         EXPECT_NE(saved.GetString(c.key), c.text);
         EXPECT_TRUE(saved.HasKey("PlayerInventory") && saved.HasKey("PlayerLeveling"));
+    }
+}
+
+TEST_F(CompositionTest, AnItemWithCountZeroIsStoredProgressThatStillReads) {
+    {
+        Engine::PreferenceStore seed = Open(path);
+        seed.SetString(
+            "PlayerInventory",
+            R"({"Slots":[{"Item":{"$type":"BaseItem","ConcreteData":"items/Bandage.json"},"Count":0}],"Resizable":true})");
+        ASSERT_TRUE(seed.Save().Ok());
+    }
+    Engine::LogCapture capture;
+    Project project(Open(path));
+    EXPECT_FALSE(capture.Contains(Engine::LogLevel::Error, "PlayerInventory"));
+    ASSERT_EQ(GameInstaller::PlayerInventory->Slots().size(), 1u);
+    EXPECT_EQ(GameInstaller::PlayerInventory->Slots()[0]->Count(), 0);
+    EXPECT_TRUE(GameInstaller::PlayerInventory->Slots()[0]->Item());
+}
+
+TEST_F(CompositionTest, ProgressStoredAsAnIntegerIsBackedUpAsTheSameInteger) {
+    for (const char* key : {"PlayerInventory", "PlayerLeveling"}) {
+        SCOPED_TRACE(key);
+        std::filesystem::remove(path);
+        {
+            Engine::PreferenceStore seed = Open(path);
+            seed.SetInt(key, 42);
+            ASSERT_TRUE(seed.Save().Ok());
+        }
+        {
+            Engine::LogCapture capture;
+            Project project(Open(path));
+            EXPECT_TRUE(capture.Contains(Engine::LogLevel::Error, key));
+            project.world.Quit();
+        }
+        Engine::PreferenceStore saved = Open(path);
+        EXPECT_TRUE(saved.HoldsInt(std::string(key) + ".damaged"));
+        EXPECT_EQ(saved.GetInt(std::string(key) + ".damaged"), 42);
+        EXPECT_FALSE(saved.HoldsInt(key)) << "replaced by the default record";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/content/SceneManager.h"
 #include "engine/physics/Collider.h"
 #include "engine/trace/Trace.h"
@@ -259,6 +260,15 @@ TEST_F(ZombieArena, ADeadZombieFallsBurstsAtItsChestSinksAndItsBodyComesHomeBefo
     EXPECT_EQ(Xp(), xp + 10);
     EXPECT_FALSE(zombie.GetGameObject().ActiveSelf()) << "back in its pool";
     EXPECT_FALSE(zombie.BodyIsHome());
+    // The effect's two sounds, the cry playing from the start and the dissolve waiting for the dust.
+    std::vector<Engine::AudioSource*> sounds;
+    body.GetTransform().Parent()->GetGameObject().GetComponents(sounds);
+    ASSERT_EQ(sounds.size(), 2u);
+    auto sound = [&](const char* clip) -> Engine::AudioSource& {
+        return *(sounds[0]->Clip->Name() == clip ? sounds[0] : sounds[1]);
+    };
+    EXPECT_TRUE(sound("ZombieDeath").IsPlaying());
+    EXPECT_FALSE(sound("Dissolve").IsPlaying());
     Seconds(1.0f);
     EXPECT_LT(chest.Position().y, chestHeight - 0.4f) << "the ragdoll topples";
 
@@ -270,6 +280,7 @@ TEST_F(ZombieArena, ADeadZombieFallsBurstsAtItsChestSinksAndItsBodyComesHomeBefo
     auto* dust = body.GetTransform().Parent()->GetGameObject().GetComponentInChildren<Engine::ParticleSystem>(true);
     ASSERT_NE(dust, nullptr);
     EXPECT_TRUE(dust->IsPlaying());
+    EXPECT_TRUE(sound("Dissolve").IsPlaying());
     EXPECT_LT(glm::distance(dust->GetTransform().Position(), chest.Position()), 0.3f);
     Seconds(5.0f);  // 8.1 s: sunk and hidden
     EXPECT_FALSE(body.ActiveSelf());

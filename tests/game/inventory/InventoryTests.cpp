@@ -166,11 +166,34 @@ TEST_F(InventoryFixture, ACountOfZeroLeavesAnItemInAnEmptySlot) {
     EXPECT_EQ(inv->Slots()[2]->Count(), 0);
 }
 
-TEST_F(InventoryFixture, AnItemThatFitsNowhereOverflowsWhenGrowing) {
-    auto inv = Make();
-    BaseItemData broken = MakeData(9, 0, ItemGroup::Any);
-    EXPECT_THROW(inv->AddItemWithResize(broken.CreateItem(), 1), std::overflow_error);
-    EXPECT_EQ(inv->Slots().size(), 23u);  // the added slot stays, empty
+TEST_F(InventoryFixture, AnItemThatFitsNowhereOverflowsWhenGrowingAndANegativeMaxCountIsNoDifferent) {
+    for (const int maxCount : {0, -1}) {
+        auto inv = Make();
+        BaseItemData broken = MakeData(9, maxCount, ItemGroup::Any);
+        int last = -1;
+        EXPECT_FALSE(inv->TryAddItem(broken.CreateItem(), 1, last, false)) << maxCount;
+        EXPECT_EQ(last, 1) << "nothing placed";
+        EXPECT_EQ(Counts(*inv), std::vector<int>(22, 0)) << maxCount;
+        EXPECT_THROW(inv->AddItemWithResize(broken.CreateItem(), 1), std::overflow_error);
+        EXPECT_EQ(inv->Slots().size(), 23u);  // the added slot stays, empty
+        EXPECT_EQ(Counts(*inv), std::vector<int>(23, 0)) << maxCount;
+    }
+    BaseItemData authored = MakeData(9, 0, ItemGroup::Any);
+    EXPECT_THROW(authored.OnValidate(), std::invalid_argument) << "content refuses a MaxCount below 1";
+}
+
+TEST_F(InventoryFixture, ASlotListedTwiceLeavesOneEntryPerRemoval) {
+    std::vector<std::shared_ptr<Slot>> slots{std::make_shared<Slot>()};
+    slots.push_back(slots[0]);
+    Inventory inv(true, &slots);
+    int removed = 0;
+    inv.OnRemovedSlot += [&removed](const std::shared_ptr<Slot>&) { ++removed; };
+    EXPECT_TRUE(inv.TryRemoveSlot(slots[0], false, false));
+    EXPECT_EQ(inv.Slots().size(), 1u);
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(inv.TryRemoveSlot(slots[0], false, false));
+    EXPECT_TRUE(inv.Slots().empty());
+    EXPECT_EQ(removed, 2);
 }
 
 TEST(Inventory, FixedRefusalsCarryTheirMessages) {

@@ -66,6 +66,18 @@ TEST_F(KeyboardFixture, KeysWalkShiftRunsAndDiagonalsAreNormalisedFirst) {
     }
 }
 
+TEST_F(KeyboardFixture, AReleasedKeyStopsThePlayerWithinTwoFrames) {
+    for (const KeyCode key : {KeyCode::W, KeyCode::D}) {
+        feed.Press(key);
+        Frames(30);
+        ASSERT_GT(movement.MoveDelta(), 0.0f);
+        feed.Release(key);
+        Frames(2);
+        EXPECT_EQ(movement.MoveDelta(), 0.0f) << "the shipped key axes let go at once";
+        Frames(5);
+    }
+}
+
 TEST_F(KeyboardFixture, TheMouseLooksOnlyWhileHHasLockedTheCursor) {
     feed.mouse = Vector2(900, 0);  // "Mouse X" is 0.1 per pixel: 90, a half turn if it applied
     Frames(1);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/content/ContentLibrary.h"
 #include "tests/game/movement/MovementFixture.h"
 
 using namespace Velkor;
@@ -120,6 +123,92 @@ TEST_F(WallFixture, AWallRunStartsOncePerStayInTheAir) {
     ASSERT_TRUE(movement.IsGrounded());
     Frames(2);
     EXPECT_TRUE(RunAndJumpTowards(+1)) << "again after touching the ground";
+}
+
+// The skin width the player template ships with.
+float ShippedSkin() {
+    std::ifstream in(std::string(VELKOR_CONTENT_DIR) + "/templates/Player.json");
+    const nlohmann::json player = nlohmann::json::parse(in);
+    for (const auto& component : player["root"]["components"])
+        if (component["$type"] == "CharacterController") return component["SkinWidth"].get<float>();
+    return -1.0f;
+}
+
+TEST_F(WallFixture, WithTheShippedSkinASlideAndAWallRunEndAtAWallAhead) {
+    const float skin = ShippedSkin();
+    capsule.SetSkinWidth(skin);
+    Floor();
+    Wall(0.6f);                                     // the side wall to run along
+    Box(Vector3(0, 2.0f, 3.0f), Vector3(6, 4, 1));  // and a wall ahead, across the way
+    body.SetPosition(Vector3(0, skin, 0));
+    Start();
+    movement.SetMoveVector(Vector2(0, 2));
+    Frames(5);
+    movement.TryCrouch();
+    ASSERT_TRUE(In<PlayerMovement::SlideCrouchState>());
+    int pushing = 0;  // frames spent in the slide against the wall
+    while (In<PlayerMovement::SlideCrouchState>() && pushing < 60) {
+        const float z = body.Position().z;
+        Frames(1);
+        pushing += body.Position().z - z < 1e-4f ? 1 : 0;
+    }
+    EXPECT_LE(pushing, 2) << "a slide blocked ahead ends, rather than pushing until its time is up";
+
+    body.SetPosition(Vector3(0, skin, 0));
+    movement.SetMoveVector(Vector2(0, 0));
+    Frames(60);
+    ASSERT_TRUE(RunAndJumpTowards(+1)) << "the side wall still holds a wall run";
+    int hanging = 0;
+    while (In<WallRun>() && hanging < 120) {
+        const float z = body.Position().z;
+        Frames(1);
+        hanging += body.Position().z - z < 1e-4f ? 1 : 0;
+    }
+    EXPECT_LE(hanging, 2) << "a wall run that meets a wall ahead ends";
+}
+
+TEST(PlayerTemplate, TheViewModelFollowsTheHeadsPitch) {
+    Engine::World world;
+    Engine::ContentLibrary& library = world.Module<Engine::ContentLibrary>();
+    library.SetRoot(VELKOR_CONTENT_DIR);
+    Engine::LoadStatus status;
+    Engine::GameObject* player = library.LoadTemplate("templates/Player.json", &status);
+    ASSERT_TRUE(player) << status.Message();
+    Engine::Transform* head = player->GetTransform().Find("Head");
+    Engine::Transform* arm = player->GetTransform().Find("Head/View/Arm");
+    ASSERT_TRUE(head && arm) << "the view model hangs under the head";
+    const Vector3 level = arm->Position();
+    EXPECT_NEAR(level.y, 1.3f, 1e-4f);
+    head->SetLocalEulerAngles(Vector3(-40.0f, 0.0f, 0.0f));  // looking up
+    EXPECT_GT(arm->Position().y, level.y + 0.2f);
+}
+
+TEST_F(MovementFixture, AJumpUnderALowCeilingEndsWhenTheHeadMeetsIt) {
+    Floor();
+    Box(Vector3(0, 2.3f + 0.5f, 0), Vector3(4, 1, 4));  // 0.5 m above the standing capsule
+    Start();
+    Frames(2);
+    movement.Jump();
+    ASSERT_TRUE(In<PlayerMovement::JumpState>());
+    int frames = 0;
+    while (In<PlayerMovement::JumpState>() && frames < 60) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_LT(frames, static_cast<int>(settings.JumpTime / kDt) / 2) << "ended at the ceiling, not by time";
+}
+
+TEST_F(MovementFixture, ASlideThatEndsUnderARoofLowerThanStandingStaysCrouched) {
+    Floor();
+    Box(Vector3(0, 1.5f + 0.5f, 10), Vector3(4, 1, 16));  // a roof 1.5 m up: crouched fits, standing does not
+    body.SetPosition(Vector3(0, kSkin, -2));
+    Start();
+    movement.SetMoveVector(Vector2(0, 2));
+    while (body.Position().z < 1.0f) Frames(1);
+    movement.TryCrouch();
+    while (In<PlayerMovement::SlideCrouchState>()) Frames(1);
+    EXPECT_TRUE(In<PlayerMovement::CrouchState>()) << movement.CurrentState().Name();
+    EXPECT_FLOAT_EQ(capsule.Height(), 1.0f) << "no stand-up into the roof";
 }
 
 TEST_F(MovementFixture, ASlideIntoALowTunnelTurnsIntoACrouchThatStandsOnceOut) {

@@ -61,7 +61,7 @@ TEST(TrainingYard, TheScriptCrossesItTheSameWayEveryRun) {
     EXPECT_TRUE(run.Of("player.death").empty());
 
     const auto last = run.Of("movement.state").back()["position"];
-    EXPECT_NEAR(last[1].get<double>(), -18.42, 0.02) << "standing on the safe pad";
+    EXPECT_NEAR(last[1].get<double>(), -18.46, 0.02) << "standing on the safe pad, its skin above it";
     EXPECT_GT(last[2].get<double>(), 92.0);
 
     const RunResult again = Velkor(kScript, "b");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,9 +70,11 @@ TEST_F(HealthFixture, HealAtFullFiresOnlyTheHealAndDoesNotRevive) {
     EXPECT_TRUE(health.IsDeath());
 }
 
-TEST_F(HealthFixture, NegativeAmountsAreRejectedBeforeAnythingChanges) {
+TEST_F(HealthFixture, NegativeAndNaNAmountsAreRejectedBeforeAnythingChanges) {
     EXPECT_THROW(health.ApplyDamage(-1), std::out_of_range);
     EXPECT_THROW(health.ApplyHeal(-0.5f), std::out_of_range);
+    EXPECT_THROW(health.ApplyDamage(std::numeric_limits<float>::quiet_NaN()), std::out_of_range);
+    EXPECT_THROW(health.ApplyHeal(std::numeric_limits<float>::quiet_NaN()), std::out_of_range);
     EXPECT_EQ(health.Value(), 10);
     EXPECT_TRUE(Take().empty());
 }
@@ -108,6 +112,20 @@ TEST_F(HealthFixture, MaximumChangesAnnounceTheMaximumAndRefillOncePerModifier) 
     seen.clear();
     playerStats.MaxHealth().RemoveModifier(bonus);
     EXPECT_EQ(seen, (Log{"max 100", "value 100", "heal 100 999"}));
+}
+
+TEST(Health, AHealthThatGoesStopsFollowingTheStatSetThatOutlivesIt) {
+    StatsSystem::Stats playerStats;  // as the project's "PlayerStats" outlives each level's player
+    playerStats.SetMaxHealth(StatsSystem::Stat(100));
+    for (int level = 0; level < 2; ++level) {
+        auto health = std::make_unique<Health>();
+        health->Construct(nullptr, playerStats);
+        health->Initialize();
+        EXPECT_EQ(playerStats.MaxHealth().OnValueChanged.ListenerCount(), 2u);
+    }
+    EXPECT_EQ(playerStats.MaxHealth().OnValueChanged.ListenerCount(), 0u);
+    auto bonus = std::make_shared<StatsSystem::Modifier>(20, StatsSystem::ModifierType::Flat, nullptr);
+    playerStats.MaxHealth().AddModifier(bonus);  // reaches no freed health
 }
 
 }  // namespace

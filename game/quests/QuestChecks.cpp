@@ -1,0 +1,48 @@
+// Checks across quest files that loading cannot make: records refer to each other by number, and
+// stored keys are scoped by a collection's file name alone.
+
+#include <string>
+#include <unordered_map>
+
+#include "engine/content/Validation.h"
+#include "game/quests/QuestsCollection.h"
+
+namespace Velkor::QuestSystem {
+namespace {
+
+std::string ListOfIds(const QuestsCollection& collection) {
+    std::string list;
+    for (const QuestData& quest : collection.Quests()) list += (list.empty() ? "" : ", ") + std::to_string(quest.Id());
+    return list.empty() ? "no records" : list;
+}
+
+void CheckReferences(Engine::ContentCheckContext& context) {
+    for (QuestsCollection* collection : context.Assets<QuestsCollection>())
+        for (QuestData& quest : collection->Quests()) {
+            QuestDataReference& next = quest.NextQuestReference();
+            QuestsCollection* target = next.GetQuestsCollection();
+            if (!target || target->Find(next.QuestDataId())) continue;
+            context.Error(context.PlaceOf(&next.QuestDataIdField()),
+                          "no quest record " + std::to_string(next.QuestDataId()) + " in " + target->AssetPath() +
+                              " (it has " + ListOfIds(*target) + ")");
+        }
+}
+
+void CheckNames(Engine::ContentCheckContext& context) {
+    std::unordered_map<std::string, const QuestsCollection*> byName;
+    for (QuestsCollection* collection : context.Assets<QuestsCollection>()) {
+        auto [it, fresh] = byName.emplace(collection->Name(), collection);
+        if (fresh) continue;
+        Engine::ContentPlace place = context.PlaceOf(&collection->_quests);
+        if (place.file.empty()) place.file = collection->AssetPath();
+        context.Error(place,
+                      "quest collection \"" + collection->Name() + "\" has the name of " + it->second->AssetPath() +
+                          ": their records would share stored keys");
+    }
+}
+
+const auto kReferences = Engine::RegisterContentCheck("quest references", CheckReferences);
+const auto kNames = Engine::RegisterContentCheck("quest collection names", CheckNames);
+
+}  // namespace
+}  // namespace Velkor::QuestSystem
