@@ -13,6 +13,7 @@
 #include "game/movement/Controllers/JoystickMovementController.h"
 #include "game/movement/Controllers/KeyboardMouseMovementController.h"
 #include "game/movement/Controllers/MobileMovementController.h"
+#include "game/signals/InteractableRaycaster.h"
 #include "game/vitals/FallDamage.h"
 #include "game/vitals/Health.h"
 
@@ -67,6 +68,8 @@ void PlayerInstaller::InstallBindings(Engine::DI::Container& c) {
     // After the movement core, so that it ticks once the head has turned this frame.
     c.Bind<CombatSystem::PlayerCombat>().FromNew().WithArguments(_startWeaponId).WithInterfaces();
     c.Bind<VitalSystem::FallDamage>().FromNew().WithInterfaces();
+    // After the movement core, so that the ray leaves the head the core turned this frame.
+    c.Bind<InteractableRaycaster>().FromNew().WithInterfaces();
 
     auto controller = c.Bind<Movement::MovementController>();
     switch (ChooseController(*_settings, _deviceFacts->IsInsideEditor())) {

@@ -25,11 +25,13 @@ StatsSystem::Stats* Player::PlayerStats = nullptr;
 std::unique_ptr<Engine::Component> Player::Clone() const { return Engine::CloneByReflection(*this); }
 
 void Player::Construct(Movement::PlayerMovement& movement, CombatSystem::PlayerCombat& combat,
-                       VitalSystem::FallDamage& fallDamage, Movement::MovementController& movementController,
-                       Engine::Transform& head, Engine::Transform& body, Engine::GameObject& view) {
+                       VitalSystem::FallDamage& fallDamage, Velkor::InteractableRaycaster& interactableRaycaster,
+                       Movement::MovementController& movementController, Engine::Transform& head,
+                       Engine::Transform& body, Engine::GameObject& view) {
     _movement = &movement;
     _combat = &combat;
     _fallDamage = &fallDamage;
+    _interactableRaycaster = &interactableRaycaster;
     _movementController = movementController;
     _head = head;
     _body = body;

@@ -12,6 +12,7 @@
 #include "game/entities/Entity.h"
 #include "game/movement/MovementController.h"
 #include "game/movement/PlayerMovement.h"
+#include "game/signals/InteractableRaycaster.h"
 #include "game/vitals/FallDamage.h"
 
 namespace Velkor::EntitySystem {
@@ -31,15 +32,17 @@ public:
 
     /// Injection of what the player's container supplies besides the stats and health.
     void Construct(Movement::PlayerMovement& movement, CombatSystem::PlayerCombat& combat,
-                   VitalSystem::FallDamage& fallDamage, Movement::MovementController& movementController,
-                   Engine::Transform& head, Engine::Transform& body, Engine::GameObject& view);
+                   VitalSystem::FallDamage& fallDamage, Velkor::InteractableRaycaster& interactableRaycaster,
+                   Movement::MovementController& movementController, Engine::Transform& head,
+                   Engine::Transform& body, Engine::GameObject& view);
     static inline const Engine::DI::Injectable<Player> Injection{
-        Entity::Injection, &Player::Construct, {"", "", "", "", "PlayerHead", "PlayerBody", "PlayerView"}};
+        Entity::Injection, &Player::Construct, {"", "", "", "", "", "PlayerHead", "PlayerBody", "PlayerView"}};
 
     Movement::PlayerMovement& Movement() const { return *_movement; }
     /// Melee combat.
     CombatSystem::PlayerCombat& Combat() const { return *_combat; }
     VitalSystem::FallDamage& FallDamage() const { return *_fallDamage; }
+    Velkor::InteractableRaycaster& InteractableRaycaster() const { return *_interactableRaycaster; }
     /// The input component that drives the movement (null once it has been destroyed).
     Movement::MovementController* MovementController() const { return _movementController.Get(); }
     /// Eye point and look direction.
@@ -68,6 +71,7 @@ private:
     Movement::PlayerMovement* _movement = nullptr;
     CombatSystem::PlayerCombat* _combat = nullptr;
     VitalSystem::FallDamage* _fallDamage = nullptr;
+    Velkor::InteractableRaycaster* _interactableRaycaster = nullptr;
     Engine::Ref<Movement::MovementController> _movementController;
     Engine::Ref<Engine::Transform> _head;
     Engine::Ref<Engine::Transform> _body;

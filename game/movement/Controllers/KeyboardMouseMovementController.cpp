@@ -27,6 +27,7 @@ void KeyboardMouseMovementController::Update() {
         input.SetCursorLockState(unlocked ? Engine::CursorLockMode::Locked : Engine::CursorLockMode::None);
         input.SetCursorVisible(!unlocked);
     }
+    if (input.GetKeyDown(KeyCode::E) && _raycaster) _raycaster->ButtonClicked();
     if (input.GetKeyDown(KeyCode::Space)) Jump();
     if (input.GetKeyDown(KeyCode::LeftControl)) CrouchDown();
     if (input.GetKeyUp(KeyCode::LeftControl)) CrouchUp();

@@ -36,6 +36,7 @@ struct ProjectSide : Engine::DI::Installer {
     Installers::PlayerLevelingSettings leveling;
     Installers::PlayerCombatSettings combat;
     Installers::ZombieSettings zombies;
+    Installers::PlayerInteractableSettings interactable;
     StatsSystem::Stats baseStats;
     std::optional<Engine::FixedDeviceFacts> device;
     Engine::RecordingHaptics haptics;
@@ -48,6 +49,7 @@ struct ProjectSide : Engine::DI::Installer {
         c.Bind<Installers::PlayerLevelingSettings>().FromInstance(leveling).MoveIntoSubContainers();
         c.Bind<Installers::PlayerCombatSettings>().FromInstance(combat).MoveIntoSubContainers();
         c.Bind<Installers::ZombieSettings>().FromInstance(zombies).MoveIntoSubContainers();
+        c.Bind<Installers::PlayerInteractableSettings>().FromInstance(interactable).MoveIntoSubContainers();
         c.Bind<Engine::IDeviceFacts>().FromInstance(*device);
         c.Bind<Engine::IHaptics>().FromInstance(haptics);
     }
@@ -161,6 +163,7 @@ TEST(PlayerInstaller, TheWiredPlayerHoldsItsPartsAndMovesThroughItsContainer) {
     EXPECT_EQ(player->View(), &root->GetTransform().Find("View")->GetGameObject());
     EXPECT_EQ(&container->Resolve<EntitySystem::Entity>(), player);
     EXPECT_EQ(player->Combat().CurrentWeapon()->GetGameObject().Name(), "Arms") << "the start weapon, Id 0";
+    EXPECT_EQ(&container->Resolve<InteractableRaycaster>(), &player->InteractableRaycaster()) << "one raycaster, shared";
     EXPECT_FLOAT_EQ(project.movement.StayHeight, 1.8f) << "the core was initialised";
     EXPECT_FLOAT_EQ(player->Health().Value(), 100.0f);
 

@@ -19,6 +19,8 @@ struct PlayerFixture : MovementFixture {
     Engine::RecordingHaptics haptics;
     Installers::VitalPlayerSettings vital;
     VitalSystem::FallDamage fallDamage;
+    Installers::PlayerInteractableSettings interactable;
+    InteractableRaycaster raycaster;
     Engine::GameObject& view = world.CreateObject("View", &body);
     Installers::PlayerCombatSettings combatSettings;
     Installers::ZombieSettings zombieSettings;
@@ -42,7 +44,8 @@ struct PlayerFixture : MovementFixture {
         world.CreateObject("Hands", &view.GetTransform()).AddComponent<CombatSystem::Weapon>();
         combat.Construct(head, body, combatSettings, zombieSettings, stats,
                          view.AddComponent<CombatSystem::CombatAnimationObserver>(), -1);
-        player->Construct(movement, combat, fallDamage, *controller, head, body, view);
+        raycaster.Construct(interactable, head);
+        player->Construct(movement, combat, fallDamage, raycaster, *controller, head, body, view);
         world.Release(bodyObject);
         health.OnDeath += [this](EntitySystem::Entity* who) {
             log.push_back(std::string("death handler: control ") + (movement.Enabled ? "on" : "off") +

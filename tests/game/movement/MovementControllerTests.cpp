@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/input/InputAxis.h"
+#include "engine/physics/Collider.h"
 #include "game/movement/Controllers/JoystickMovementController.h"
 #include "game/movement/Controllers/KeyboardMouseMovementController.h"
 #include "tests/game/movement/MovementFixture.h"
@@ -32,7 +33,7 @@ struct ControllerFixture : MovementFixture {
         Floor();
         Start();
         controller = &bodyObject.AddComponent<T>();
-        controller->Construct(movement, settings);
+        controller->Movement::MovementController::Construct(movement, settings);
         Frames(1);
     }
     void TearDown() override { input.RemoveSource(feed); }
@@ -206,6 +207,35 @@ TEST_F(CrouchFixture, ADisabledControllerIgnoresPressesButNotTheReleaseOfAnEarli
     controller->ChangeRotate(Vector2(0.1f, 0));
     EXPECT_FLOAT_EQ(movement.MoveDelta(), 1.0f);
     EXPECT_FLOAT_EQ(movement.RotateVector().x, 0.1f);
+}
+
+TEST_F(KeyboardFixture, EInteractsWithWhatTheLastRayFoundWhileEnabled) {
+    Installers::PlayerInteractableSettings reach{.RayLength = 2.0f, .CollideLayer = 1 << 10};
+    InteractableRaycaster raycaster;
+    raycaster.Construct(reach, head);
+    raycaster.Initialize();
+    controller->Construct(raycaster);
+    Engine::GameObject& lever = world.CreateObject("Lever");
+    lever.SetLayer(10);
+    lever.GetTransform().SetPosition(head.Position() + head.Forward() * 1.5f);
+    lever.AddComponent<Engine::BoxCollider>().SetSize(Vector3(0.5f));
+    int interactions = 0;
+    auto counted = lever.AddComponent<Interactable>().OnInteract.SubscribeScoped([&] { ++interactions; });
+    auto press = [&] {
+        feed.Press(KeyCode::E);
+        Frames(1);
+        feed.Release(KeyCode::E);
+        Frames(1);
+    };
+
+    press();
+    EXPECT_EQ(interactions, 0) << "no ray has ticked yet";
+    raycaster.Tick();
+    press();
+    EXPECT_EQ(interactions, 1);
+    controller->SetEnabled(false);
+    press();
+    EXPECT_EQ(interactions, 1) << "a disabled controller reads no keys";
 }
 
 }  // namespace

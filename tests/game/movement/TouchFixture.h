@@ -38,6 +38,8 @@ struct TouchRig : MovementRig {
     Installers::PlayerCombatSettings combatSettings;
     Installers::ZombieSettings zombieSettings;
     CombatSystem::PlayerCombat combat;
+    Installers::PlayerInteractableSettings interactableSettings;
+    InteractableRaycaster raycaster;
     UISelector selector;
     EntitySystem::Player* player = nullptr;
     Movement::Controllers::MobileMovementController* controller = nullptr;
@@ -86,7 +88,8 @@ struct TouchRig : MovementRig {
         world.CreateObject("Hands", &view.GetTransform()).AddComponent<CombatSystem::Weapon>();
         combat.Construct(head, body, combatSettings, zombieSettings, stats,
                          view.AddComponent<CombatSystem::CombatAnimationObserver>(), -1);
-        player->Construct(movement, combat, fallDamage, *controller, head, body, view);
+        raycaster.Construct(interactableSettings, head);
+        player->Construct(movement, combat, fallDamage, raycaster, *controller, head, body, view);
     }
 
     Engine::RectTransform& Rect(const std::string& name, Engine::GameObject& parent, Vector2 anchorMin,

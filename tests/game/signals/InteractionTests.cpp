@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/SceneManager.h"
@@ -11,6 +12,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/services/Log.h"
 #include "game/signals/Interaction.h"
+#include "game/signals/InteractableRaycaster.h"
 
 using namespace Velkor;
 
@@ -125,3 +127,98 @@ TEST_F(Level, ARouteMarkerPassedByAnythingShowsTheNextAndArmsItselfASecondAfterI
 }
 
 }  // namespace
+
+namespace {
+
+// A head at the origin looking along +Z, and boxes placed in front of it.
+struct RayScene {
+    Engine::World world;
+    Installers::PlayerInteractableSettings settings{.RayLength = 2.0f, .CollideLayer = 1 << 0 | 1 << 10};
+    Engine::GameObject& head = world.CreateObject("Head");
+    InteractableRaycaster raycaster;
+
+    RayScene() {
+        raycaster.Construct(settings, head.GetTransform());
+        raycaster.Initialize();
+    }
+    Engine::GameObject& Box(const char* name, float z, int layer, bool trigger, bool interactable) {
+        Engine::GameObject& go = world.CreateObject(name);
+        go.SetLayer(layer);
+        go.GetTransform().SetPosition({0, 0, z});
+        auto& box = go.AddComponent<Engine::BoxCollider>();
+        box.SetSize({1, 1, 0.2f});
+        box.SetIsTrigger(trigger);
+        if (interactable) go.AddComponent<Interactable>().Type = Interactable::InteractableType::Usable;
+        return go;
+    }
+    void Frame() {
+        world.Step(1.0f / 60.0f);
+        raycaster.Tick();
+    }
+};
+
+}  // namespace
+
+TEST(InteractableRaycaster, FindsOnlyTheNearestHitWithinReachOnItsLayers) {
+    struct Blocker {
+        float z;
+        int layer;
+        bool trigger;
+    };
+    const struct {
+        const char* name;
+        float leverZ;
+        int leverLayer;
+        std::optional<Blocker> blocker;
+        bool found;
+    } cases[] = {
+        {"in reach", 1.5f, 10, {}, true},
+        {"beyond RayLength", 2.6f, 10, {}, false},
+        {"on a layer outside the mask", 1.5f, 8, {}, false},
+        {"behind a wall on a masked layer", 1.5f, 10, Blocker{1.0f, 0, false}, false},
+        {"behind a trigger volume", 1.5f, 10, Blocker{1.0f, 0, true}, false},
+        {"behind a wall on an unmasked layer", 1.5f, 10, Blocker{1.0f, 8, false}, true},
+    };
+    for (const auto& c : cases) {
+        RayScene scene;
+        Engine::GameObject& lever = scene.Box("Lever", c.leverZ, c.leverLayer, false, true);
+        if (c.blocker) scene.Box("Blocker", c.blocker->z, c.blocker->layer, c.blocker->trigger, false);
+        scene.Frame();
+        EXPECT_EQ(scene.raycaster.LastInteractable(), c.found ? lever.GetComponent<Interactable>() : nullptr)
+            << c.name;
+    }
+}
+
+TEST(InteractableRaycaster, APressActsOnTheLastTickRaycasterListenersFirst) {
+    RayScene scene;
+    Engine::GameObject& lever = scene.Box("Lever", 1.5f, 10, false, true);
+    auto& interactable = *lever.GetComponent<Interactable>();
+    std::vector<std::string> calls;
+    auto a = scene.raycaster.OnInteract.SubscribeScoped([&](Interactable& i) {
+        calls.push_back(&i == &interactable ? "raycaster" : "raycaster with another");
+    });
+    auto b = interactable.OnInteract.SubscribeScoped([&] { calls.push_back("object"); });
+
+    scene.raycaster.ButtonClicked();  // no tick yet: nothing in view
+    EXPECT_TRUE(calls.empty());
+
+    scene.Frame();
+    scene.raycaster.ButtonClicked();
+    EXPECT_EQ(calls, (std::vector<std::string>{"raycaster", "object"}));
+
+    // Disabling switches the collider off: the next tick loses it, and a press then does nothing.
+    interactable.SetEnabled(false);
+    scene.raycaster.ButtonClicked();
+    EXPECT_EQ(calls.size(), 4u) << "the press acts on the last tick's find, without a new ray";
+    scene.Frame();
+    EXPECT_EQ(scene.raycaster.LastInteractable(), nullptr);
+
+    interactable.SetEnabled(true);
+    scene.Frame();
+    ASSERT_EQ(scene.raycaster.LastInteractable(), &interactable);
+    calls.clear();
+    scene.world.Destroy(&lever);
+    scene.world.Step(1.0f / 60.0f);
+    scene.raycaster.ButtonClicked();  // destroyed before the next tick
+    EXPECT_TRUE(calls.empty());
+}
