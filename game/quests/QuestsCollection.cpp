@@ -11,6 +11,7 @@
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/trace/Trace.h"
+#include "game/ui/SceneChanger.h"
 
 namespace Velkor::QuestSystem {
 
@@ -22,6 +23,10 @@ constexpr const char* kDamagedSuffix = ".damaged";
 // The store reads a text as the default integer: two defaults that disagree show it is one.
 bool HoldsText(const Engine::PreferenceStore& store, std::string_view key) {
     return store.HasKey(key) && store.GetInt(key, 0) == 0 && store.GetInt(key, 1) == 1;
+}
+
+std::string Describe(const QuestData& quest) {
+    return "quest record " + std::to_string(quest.Id()) + " of \"" + quest.ParentName() + "\"";
 }
 }  // namespace
 
@@ -149,6 +154,46 @@ void QuestsCollection::LoadAllData(const Engine::PreferenceStore& store, Engine:
 void QuestsCollection::SaveAllData(Engine::PreferenceStore& store) {
     for (QuestsCollection* collection : s_collections)
         for (QuestData& quest : collection->_quests) quest.SaveData(store);
+}
+
+void QuestsCollection::LoadQuest(QuestData* questData) {
+    if (!questData) {
+        Engine::Log::Error("QuestsCollection.LoadQuest: no quest record was given; nothing loads");
+        return;
+    }
+    if (SceneChanger::IsLoading()) {
+        Engine::Log::Warning("QuestsCollection.LoadQuest: a scene change is under way; " + Describe(*questData) +
+                             " is not loaded");
+        return;
+    }
+    SceneChanger::ChangeScene(questData->Scene().path);
+    // A refused change leaves the record being played as it was.
+    if (SceneChanger::IsLoading()) s_currentData = questData;
+}
+
+void QuestsCollection::LoadNextQuest() {
+    QuestData* applied = nullptr;
+    for (QuestsCollection* collection : s_collections) {
+        for (QuestData& quest : collection->_quests)
+            if (quest.State() == QuestState::Applied) {
+                applied = &quest;
+                break;
+            }
+        if (applied) break;
+    }
+    if (!applied) return;
+    if (SceneChanger::IsLoading()) {
+        Engine::Log::Warning("QuestsCollection.LoadNextQuest: a scene change is under way; " + Describe(*applied) +
+                             " stays as it is");
+        return;
+    }
+    QuestData* taken = applied;
+    if (s_currentData && *applied == *s_currentData) {
+        applied->SetState(QuestState::Completed);
+        taken = applied->NextQuest();
+        if (!taken) return;  // the end of the chain
+    }
+    LoadQuest(taken);
 }
 
 }  // namespace Velkor::QuestSystem

@@ -112,6 +112,14 @@ public:
     static void LoadAllData(const Engine::PreferenceStore& store, Engine::Trace* trace = nullptr);
     static void SaveAllData(Engine::PreferenceStore& store);
 
+    /// Makes `questData` the current record and changes to its scene. While a scene change is
+    /// under way nothing changes (a warning names the record): the loading level would otherwise
+    /// run a manager made for another scene.
+    static void LoadQuest(QuestData* questData);
+    /// Moves the story on from the first `Applied` record: when it is the one being played it is
+    /// completed and the record after it is loaded, otherwise it is loaded itself.
+    static void LoadNextQuest();
+
     std::vector<QuestData> _quests;
 
 private:

@@ -7,6 +7,7 @@
 #include "engine/content/EventListField.h"
 #include "engine/content/Validation.h"
 #include "engine/core/World.h"
+#include "game/quests/QuestsCollection.h"
 #include "game/ui/SceneChanger.h"
 
 namespace Velkor {
@@ -14,7 +15,8 @@ namespace {
 const auto kRegistered = Engine::RegisterType<SceneChangerBehaviour>()
                              .Method("ChangeScene", &SceneChangerBehaviour::ChangeScene)
                              .Method("LoadFirstScene", &SceneChangerBehaviour::LoadFirstScene)
-                             .Method("ReloadScene", &SceneChangerBehaviour::ReloadScene);
+                             .Method("ReloadScene", &SceneChangerBehaviour::ReloadScene)
+                             .Method("NextScene", &SceneChangerBehaviour::NextScene);
 
 // Calls `found(list, calls)` for every event list among the described fields of an object,
 // records, arrays and polymorphic records included.
@@ -90,5 +92,6 @@ const auto kChangeScenePaths = Engine::RegisterContentCheck("scene change paths"
 void SceneChangerBehaviour::ChangeScene(const std::string& path) { SceneChanger::ChangeScene(path); }
 void SceneChangerBehaviour::LoadFirstScene() { SceneChanger::LoadFirstScene(); }
 void SceneChangerBehaviour::ReloadScene() { SceneChanger::ReloadScene(); }
+void SceneChangerBehaviour::NextScene() { QuestSystem::QuestsCollection::LoadNextQuest(); }
 
 }  // namespace Velkor

@@ -16,6 +16,8 @@ public:
     void ChangeScene(const std::string& path);
     void LoadFirstScene();
     void ReloadScene();
+    /// Moves the story on to the next quest record's scene.
+    void NextScene();
 };
 
 }  // namespace Velkor
