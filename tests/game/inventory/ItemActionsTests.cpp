@@ -22,9 +22,10 @@ const std::vector<Slot::SlotGroupData> kGroups = {{false, ItemGroup::Money, 1}, 
 
 // The shipped flare over a real inventory, its signal declared and counted.
 struct Flare : ::testing::Test {
+    // The bus outlives the world: receivers still on it leave the bus as the world goes.
+    Engine::DI::SignalBus bus;
     Engine::World world;
     Engine::ContentLibrary& library = world.Module<Engine::ContentLibrary>();
-    Engine::DI::SignalBus bus;
     BaseItemData* flare = nullptr;
     BaseItemData* coin = nullptr;
     int fired = 0;

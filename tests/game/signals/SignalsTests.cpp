@@ -21,9 +21,10 @@ struct Signals : ::testing::Test {
     std::filesystem::path root = std::filesystem::path(::testing::TempDir()) /
                                  ("velkor_signals_" + std::to_string(getpid()) + "_" +
                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The bus outlives the world: receivers still on it leave the bus as the world goes.
+    Engine::DI::SignalBus bus;
     Engine::World world;
     Engine::ContentLibrary& library = world.Module<Engine::ContentLibrary>();
-    Engine::DI::SignalBus bus;
 
     Signals() {
         std::filesystem::create_directories(root / "signals");
