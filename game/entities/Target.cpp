@@ -36,6 +36,8 @@ void Target::Start() {
     _bounds = Engine::Bounds::FromCenterSize(Engine::Vector3(0.0f), {_size.x, _size.y, _size.x});
     _onValue = Health().OnValueChanged.SubscribeScoped([this](float value) { OnHealthChanged(value); });
     _onMaxValue = Health().OnMaxValueChanged.SubscribeScoped([this](float value) { OnHealthChanged(value); });
+    // Otherwise a full target would show an empty bar until its first hit.
+    OnHealthChanged(Health().Value());
 }
 
 void Target::Update() {

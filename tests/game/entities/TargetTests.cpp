@@ -95,6 +95,7 @@ TEST(Target, EveryDropToZeroHealsItAndTheBarShowsTheHeal) {
     for (const Case& c : {Case{250.0f, 100.0f}, Case{60.0f, 60.0f}}) {
         TargetRig rig(c.maxHealth);
         VitalSystem::Health& health = rig.target->Health();
+        EXPECT_FLOAT_EQ(rig.target->Bar()->value(), c.maxHealth) << "full before the first hit";
         health.ApplyDamage(10.0f);
         EXPECT_FLOAT_EQ(rig.target->Bar()->value(), c.maxHealth - 10.0f);
         EXPECT_FLOAT_EQ(rig.target->Bar()->highValue(), c.maxHealth);
