@@ -160,6 +160,8 @@ json LevelScene(const Level& level, int zombies, const std::vector<Vector3>& spa
                                                      {{"AgentRadius", 0.4}, {"AgentHeight", 1.8}, {"AgentClimb", 0.4},
                                                       {"CellSize", 0.2}}}}})}});
     objects.push_back({{"$template", "templates/Player.json"}, {"name", "Player"}, {"transform", {{"position", {0, 0.08, 0}}}}});
+    // The walkers carry health bars, which need the level's bar group.
+    objects.push_back({{"name", "Bars"}, {"components", json::array({{{"$type", "EnemyProgressbarGroup"}}})}});
     json points = json::array(), refs = json::array();
     for (std::size_t k = 0; k < spawnPoints.size(); ++k) {
         const Vector3& p = spawnPoints[k];

@@ -98,4 +98,67 @@ TEST(ZombieArena, ThreeZombiesSeeThePlayerCrowdRoundHimStrikeDieAndComeBackTheSa
     EXPECT_EQ(Game(second), Game(run));
 }
 
+// The player looks down at the first zombie to reach him and swings at its leg, then looks up and
+// swings at its head: the blow that kills lands after the whole death it sets off.
+TEST(ZombieArena, ALegHitThenAHeadHitKillTheFirstZombieInTheSameOrderEveryRun) {
+    const auto story = [](const Velkor::Testing::RunResult& run) {
+        std::vector<std::string> lines;
+        std::string victim;
+        double death = -1.0;
+        long deathFrame = 0;
+        int hits = 0;
+        for (const auto& line : run.trace) {
+            const std::string kind = line["kind"];
+            if (kind == "combat.attack" && hits < 2) lines.push_back(kind);
+            if (kind == "log" && line["text"].get<std::string>().rfind("health: ", 0) == 0) lines.push_back(line["text"]);
+            if (kind == "combat.hit" && hits < 2) {
+                lines.push_back(kind + " " + line["segment"].get<std::string>());
+                victim = line["entity"];
+                ++hits;
+            }
+            if (!line.contains("zombie") || (line["zombie"] != victim && !(victim.empty() && kind == "zombie.damage")))
+                if (kind != "spawner.despawn") continue;
+            if (kind == "zombie.damage")
+                lines.push_back(kind + " " + line["segment"].get<std::string>() + " " + line["damage"].dump() + " " +
+                                line["health"].dump());
+            else if (kind == "zombie.death") {
+                death = line["time"];
+                deathFrame = line["frame"];
+                lines.push_back(kind);
+            } else if (kind == "zombie.xp")
+                lines.push_back(kind + " " + line["xp"].dump());
+            else if (kind == "spawner.despawn" && death >= 0.0 && line["time"] == death)
+                lines.push_back(kind + " " + line["count"].dump());
+            else if (kind == "zombie.despawn")
+                lines.push_back(kind + " waiting " + line["waiting"].dump());
+            else if (kind == "zombie.ragdoll" || kind == "zombie.body") {
+                // Frames (of 1/60 s) after the death.
+                const long after = line["frame"].get<long>() - deathFrame;
+                lines.push_back(kind + (line.contains("step") ? " " + line["step"].get<std::string>() : std::string()) +
+                                " " + std::to_string(after));
+            }
+        }
+        return lines;
+    };
+    const auto arena = [](const std::string& tag) {
+        return Velkor::Testing::RunHeadless(
+            VELKOR_EXECUTABLE,
+            "--scene levels/tests/ZombieArena.json --script \"" VELKOR_ARENA_COMBAT_SCRIPT "\" --seconds 17", tag);
+    };
+    const Velkor::Testing::RunResult run = arena("leg-a");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> expected = {
+        "combat.attack", "health: 40; damage: 10", "zombie.damage Leg 10.0 40.0", "combat.hit Leg",
+        "combat.attack", "zombie.death", "zombie.ragdoll fall 0", "zombie.xp 10", "spawner.despawn 2",
+        "zombie.despawn waiting 1", "health: 0; damage: 60", "zombie.damage Head 60.0 0.0", "combat.hit Head",
+        // Dust at 3 s; the sinking is traced as it ends with the hiding, 7.85 s; home at 10.85 s.
+        "zombie.ragdoll dissolve 180", "zombie.ragdoll sink 471", "zombie.ragdoll hide 471",
+        "zombie.body 651", "zombie.ragdoll end 651"};
+    EXPECT_EQ(story(run), expected);
+
+    const Velkor::Testing::RunResult second = arena("leg-b");
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(Game(second), Game(run));
+}
+
 }  // namespace

@@ -121,4 +121,23 @@ TEST_F(Bars, ABarBehindTheCameraOrADeadEnemysBarHidesAtOnceAndAHiddenOneIsKeptOn
     EXPECT_EQ(std::count_if(hidden.begin(), hidden.end(), [&](const auto* d) { return d->Bar.Get() == bars[2]; }), 1);
 }
 
+// The bars the zombie templates carry, wired to the level's own group.
+TEST_F(Bars, EveryShippedZombieCarriesABarAboveItsRootThatAHitShows) {
+    for (std::size_t i = 0; i < zombies.size(); ++i) {
+        Engine::Transform* node = zombies[i]->GetTransform().Find("BarAnchor/Bar");
+        ASSERT_TRUE(node) << zombies[i]->GetGameObject().Name();
+        auto* bar = node->GetGameObject().GetComponent<EnemyProgressbar>();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(&bar->Anchor(), node->Parent());
+        EXPECT_NEAR(bar->Anchor().Position().y - zombies[i]->GetTransform().Position().y, 2.1f, 1e-3f);
+        EXPECT_FALSE(bar->_mainSlider->GetGameObject().ActiveSelf()) << "hidden until hit";
+        Hit(static_cast<int>(i));
+        world->Step(kFrame);
+        // The crosshair may pick the fixture's own bar on the same zombie as the main one.
+        EXPECT_TRUE(bar->_mainSlider->GetGameObject().ActiveSelf() || bar->_secondSlider->GetGameObject().ActiveSelf())
+            << zombies[i]->GetGameObject().Name();
+        EXPECT_FLOAT_EQ(bar->_mainSlider->Value(), zombies[i]->Health().Value());
+    }
+}
+
 }  // namespace
