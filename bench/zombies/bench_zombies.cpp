@@ -186,7 +186,7 @@ std::string WriteContent(const Level& level, int zombies, const std::vector<Vect
     fs::remove_all(root);
     fs::create_directories(root);
     for (const char* folder : {"templates", "stats", "settings", "animation", "animations", "sounds", "input", "project", "items",
-                               "materials", "timelines"})
+                               "materials", "timelines", "signals", "ui"})
         fs::copy(fs::path(VELKOR_CONTENT_DIR) / folder, root / folder, fs::copy_options::recursive);
     json stats = json::parse(std::ifstream(root / "stats/Zombie.json"));
     stats["AttackDamage"]["_baseValue"] = 0;  // the player never dies
@@ -257,9 +257,9 @@ struct Split final : Engine::FrameProbe {
 double GameSide(benchmark::State& state, const Level& level, int zombies, const std::vector<Vector3>& points) {
     const std::string content = WriteContent(level, zombies, points);
     const std::string store = content + "/store.sqlite";
-    auto project = std::make_unique<Velkor::Testing::Project>(Velkor::Testing::Open(store));
+    // The generated level's own content root from the start: the build list is read with the project.
+    auto project = std::make_unique<Velkor::Testing::Project>(Velkor::Testing::Open(store), content);
     Engine::World& world = project->world;
-    world.Module<Engine::ContentLibrary>().SetRoot(content);
     world.Module<Engine::SceneWiring>();
     std::string error;
     auto axes = Engine::LoadInputAxes(content + "/input/InputAxes.json", error);
