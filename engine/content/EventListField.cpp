@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/content/TypeRegistry.h"
+#include "engine/content/internal/ArgumentKinds.h"
 
 namespace Engine::Internal {
 namespace {
@@ -20,24 +21,6 @@ std::string PointerKey(std::string_view key) {
     std::string escaped;
     for (char c : key) escaped += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
     return escaped;
-}
-
-std::string_view KindName(ArgumentKind kind) {
-    switch (kind) {
-        case ArgumentKind::None:
-            return "no argument";
-        case ArgumentKind::Bool:
-            return "a boolean";
-        case ArgumentKind::Int:
-            return "an integer";
-        case ArgumentKind::Float:
-            return "a number";
-        case ArgumentKind::String:
-            return "a string";
-        case ArgumentKind::Object:
-            return "an object";
-    }
-    return "?";
 }
 
 std::string_view Describe(const Json& value) {

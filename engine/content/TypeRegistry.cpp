@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/content/CustomField.h"
+#include "engine/content/internal/ArgumentKinds.h"
 #include "engine/core/Transform.h"
 
 namespace Engine {
@@ -24,24 +25,6 @@ struct Registry {
 Registry& TheRegistry() {
     static Registry registry;
     return registry;
-}
-
-std::string_view KindName(ArgumentKind kind) {
-    switch (kind) {
-        case ArgumentKind::None:
-            return "no argument";
-        case ArgumentKind::Bool:
-            return "a boolean";
-        case ArgumentKind::Int:
-            return "an integer";
-        case ArgumentKind::Float:
-            return "a number";
-        case ArgumentKind::String:
-            return "a string";
-        case ArgumentKind::Object:
-            return "an object";
-    }
-    return "?";
 }
 
 ArgumentKind KindOf(const MethodArgument& argument) {
@@ -152,8 +135,8 @@ bool MethodInfo::Accepts(const MethodArgument& argument) const {
 void MethodInfo::Invoke(Object& target, const MethodArgument& argument) const {
     if (!Accepts(argument)) {
         const ArgumentKind given = KindOf(argument);
-        throw std::invalid_argument(m_owner + "." + m_name + " takes " + std::string(KindName(m_argument)) + ", not " +
-                                    std::string(given == m_argument ? "an object of that class" : KindName(given)));
+        throw std::invalid_argument(m_owner + "." + m_name + " takes " + std::string(Internal::KindName(m_argument)) + ", not " +
+                                    std::string(given == m_argument ? "an object of that class" : Internal::KindName(given)));
     }
     if (!m_call(m_method.get(), target, argument))
         throw std::invalid_argument(m_owner + "." + m_name + " cannot be called on a " +
@@ -388,3 +371,25 @@ void RemapByReflection(Component& component, const CloneMap& map) {
 std::string DataAsset::TypeName() const { return TypeRegistry::NameOf(typeid(*this)); }
 
 }  // namespace Engine
+
+namespace Engine::Internal {
+
+std::string_view KindName(ArgumentKind kind) {
+    switch (kind) {
+        case ArgumentKind::None:
+            return "no argument";
+        case ArgumentKind::Bool:
+            return "a boolean";
+        case ArgumentKind::Int:
+            return "an integer";
+        case ArgumentKind::Float:
+            return "a number";
+        case ArgumentKind::String:
+            return "a string";
+        case ArgumentKind::Object:
+            return "an object";
+    }
+    return "?";
+}
+
+}  // namespace Engine::Internal
