@@ -265,6 +265,12 @@ TEST_F(QuestManagerTest, ALevelWithoutAManagerPlaysTheCurrentRecordsTemplateAndC
     EXPECT_EQ(Traced("quest.state"),
               (std::vector<nlohmann::json>{{{"key", "Story:QuestData:State:0"}, {"from", 4}, {"to", 8}},
                                            {{"key", "Story:QuestData:State:1"}, {"from", 1}, {"to", 4}}}));
+
+    // A level with a manager of its own plays it for no record, whatever is current.
+    Load("levels/own.json");
+    ASSERT_EQ(QuestsCollection::CurrentData(), &story->Quests()[0]);
+    EXPECT_EQ(Manager().GetGameObject().Name(), "Quests");
+    EXPECT_EQ(Manager().QuestData(), nullptr);
 }
 
 TEST_F(QuestManagerTest, ABrokenManagerIsAContentError) {
