@@ -105,11 +105,17 @@ constexpr const char* kStory = R"({"$type": "QuestsCollection", "_quests": [
 
 struct Content : Testing::ContentCopy {
     Content() : ContentCopy("velkor_quest_manager") {
-        Write("build.json", R"({"scenes": ["levels/boot.json", "levels/own.json", "levels/plain.json"]})");
+        Write("build.json",
+              R"({"scenes": ["levels/boot.json", "levels/own.json", "levels/plain.json", "levels/far.json"]})");
         const nlohmann::json own =
             ManagerObject("Quests", {{"Well"}, {"Barn", false, true}, {"Gate", false}, {"Road"}}, 30);
         Write("levels/own.json", Level(&own));
         Write("levels/plain.json", Level(nullptr));
+        // Its one quest lies in another file.
+        Write("templates/quests/Elsewhere.json", TemplateFile(QuestObject({"Far"})));
+        nlohmann::json far = ManagerObject("Quests", {}, 0);
+        far["components"][0]["_quests"] = {{{"$template", "templates/quests/Elsewhere.json"}}};
+        Write("levels/far.json", Level(&far));
         Write("templates/quests/Farm.json", TemplateFile(ManagerObject("Farm", {{"Field"}}, 50)));
         Write("quests/Story.json", kStory);
     }
@@ -297,6 +303,13 @@ TEST_F(QuestManagerTest, ABrokenManagerIsAContentError) {
         Engine::LoadStatus status;
         EXPECT_EQ(World().Module<Engine::ContentLibrary>().LoadTemplate(path, &status), nullptr);
         EXPECT_NE(status.Message().find(c.error), std::string::npos) << status.Message();
+    }
+    {
+        SCOPED_TRACE("a quest in another file");
+        const Engine::LogCapture log;
+        Load("levels/far.json");
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Error,
+                                 "QuestManager on \"Quests\": _quests/0 (\"Far\") is not in the manager's own scene"));
     }
     // A record's manager must be a template's root.
     nlohmann::json outer = {{"name", "Outer"}, {"children", nlohmann::json::array()}};
