@@ -22,13 +22,17 @@
 
 namespace Velkor::Testing {
 
-/// A copy of the shipped content under the test's temporary folder, removed with it.
+/// A copy of the shipped content, without its quest records, under the test's temporary folder,
+/// removed with it.
 struct ContentCopy {
     std::filesystem::path root;
     explicit ContentCopy(const std::string& name)
         : root(std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()))) {
         std::filesystem::remove_all(root);
         std::filesystem::copy(VELKOR_CONTENT_DIR, root, std::filesystem::copy_options::recursive);
+        // The shipped quest records are played in levels of the shipped build list, which the
+        // tests replace with their own: start-up would refuse them.
+        std::filesystem::remove_all(root / "quests");
     }
     ~ContentCopy() { std::filesystem::remove_all(root); }
     ContentCopy(const ContentCopy&) = delete;
