@@ -29,6 +29,8 @@ struct ContentCopy {
         : root(std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()))) {
         std::filesystem::remove_all(root);
         std::filesystem::copy(VELKOR_CONTENT_DIR, root, std::filesystem::copy_options::recursive);
+        // Its records are played in shipped test levels that a test's own build list leaves out.
+        std::filesystem::remove_all(root / "quests/tests");
     }
     ~ContentCopy() { std::filesystem::remove_all(root); }
     ContentCopy(const ContentCopy&) = delete;
