@@ -300,7 +300,8 @@ void World::Unregister(Behaviour& behaviour) {
     behaviour.m_registered = false;
     m_behaviours[behaviour.m_updateIndex] = nullptr;
     ++m_behaviourHoles;
-    if (!behaviour.m_started) std::replace(m_pendingStart.begin(), m_pendingStart.end(), &behaviour, static_cast<Behaviour*>(nullptr));
+    // Even a started one: the update loop may start it first and leave its entry waiting here.
+    std::replace(m_pendingStart.begin(), m_pendingStart.end(), &behaviour, static_cast<Behaviour*>(nullptr));
 }
 
 void World::CompactBehaviours() {

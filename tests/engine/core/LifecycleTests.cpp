@@ -143,6 +143,26 @@ TEST_F(LifecycleTest, BehaviourEnabledDuringUpdateJoinsFromTheNextFrameWithItsSt
     EXPECT_EQ(Take(), (Log{"a.Update", "b.OnEnable", "a.LateUpdate", "b.Start", "b.LateUpdate"}));
 }
 
+TEST_F(LifecycleTest, ABehaviourStartedByTheLateLoopAndDestroyedThatFrameIsForgottenByTheNextStart) {
+    GameObject& a = world.CreateObject("a");
+    GameObject& b = world.CreateObject("b");
+    Recorder& ra = Add(a, "a");
+    Recorder& rb = Add(b, "b");
+    rb.SetEnabled(false);
+    world.Step(0.004f);
+    ra.onUpdate = [&](Recorder& self) {
+        rb.SetEnabled(true);  // waits for its Start, which the late loop gives it
+        world.Destroy(&b);
+        self.onUpdate = nullptr;
+    };
+    Take();
+    world.Step(0.004f);
+    EXPECT_EQ(Take(), (Log{"a.Update", "b.OnEnable", "a.LateUpdate", "b.Start", "b.LateUpdate", "b.OnDisable",
+                           "b.OnDestroy"}));
+    world.Step(0.004f);  // the next frame's starts must not reach the deleted behaviour
+    EXPECT_EQ(Take(), (Log{"a.Update", "a.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, InstantiatingAnInactiveTemplateGivesAnInactiveCopy) {
     struct Counter : Cloneable<Counter> {
         int* awakes = nullptr;
