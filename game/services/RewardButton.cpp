@@ -30,7 +30,10 @@ Engine::Routine RewardButton::Request(std::shared_ptr<Outcome> outcome) {
     MainAdsManager* ads = _adsManager.Get();
     if (ads && ads->IsRewardLoaded())
         ads->RewardShow([outcome] { outcome->rewarded = true; }, [outcome] { outcome->failed = true; });
-    co_await Engine::WaitUntil{[outcome] { return outcome->rewarded || outcome->failed; }};
+    // The frame's own reference keeps the outcome alive; the predicate holds a plain pointer, as
+    // the compiler destroys some co_await temporaries twice.
+    const Outcome* seen = outcome.get();
+    co_await Engine::WaitUntil{[seen] { return seen->rewarded || seen->failed; }};
     if (outcome->rewarded) {
         if (Engine::Trace& trace = GetWorld().Module<Engine::Trace>(); trace.IsRecording())
             trace.Write("reward", {{"object", GetGameObject().Name()}});
