@@ -1,0 +1,125 @@
+// The interaction ray's tick in the Outpost, with the gate's lever in view and with nothing in
+// view, beside the bare Bullet ray of the same length and mask from the same head, in the same run;
+// with heap allocations per tick. The tick sets the HUD's hints and the interact buttons every
+// frame, so what it costs beyond the ray is those calls when nothing changes.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/AllocCounter.h"
+#include "engine/content/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/internal/PhysicsWorld.h"
+#include "engine/scenes/SceneWiring.h"
+#include "game/entities/Player.h"
+#include "game/signals/InteractableRaycaster.h"
+#include "tests/game/ProjectFixture.h"
+
+namespace {
+
+using Engine::Vector3;
+
+// The shipped `_playerInteractableSettings`.
+constexpr float kRayLength = 2.0f;
+constexpr Engine::LayerMask kMask = Engine::LayerBit(0) | Engine::LayerBit(10);
+
+struct Outpost {
+    std::unique_ptr<Velkor::Testing::Project> project;
+    Velkor::EntitySystem::Player* player = nullptr;
+
+    Outpost() {
+        const std::string store = "/tmp/velkor_bench_interaction_" + std::to_string(getpid()) + ".sqlite";
+        project = std::make_unique<Velkor::Testing::Project>(Velkor::Testing::Open(store));
+        Engine::World& world = project->world;
+        world.Module<Engine::SceneWiring>();
+        const auto load = world.Module<Engine::SceneManager>().LoadSceneNow(std::string_view("levels/tests/Outpost.json"));
+        if (!load->IsDone()) return;
+        player = world.FindObjectOfType<Velkor::EntitySystem::Player>();
+        player->DisableControl();
+    }
+    /// The player 1.6 m in front of the lever, or at the start facing the back wall (3 m away).
+    void Stand(bool facingLever) {
+        Engine::Transform& body = player->GetTransform();
+        if (facingLever)
+            body.SetPositionAndRotation({0.0f, 0.08f, 8.0f}, Engine::Math::Identity());
+        else
+            body.SetPositionAndRotation({0.0f, 0.08f, 0.0f}, Engine::Math::Euler({0.0f, 180.0f, 0.0f}));
+        for (int i = 0; i < 10; ++i) project->world.Step(1.0f / 60.0f);
+    }
+};
+
+Outpost& Shared() {
+    static Outpost outpost;
+    return outpost;
+}
+
+void Report(benchmark::State& state, std::uint64_t before, std::int64_t ticks, bool found) {
+    state.counters["allocs_per_tick"] =
+        static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(ticks);
+    state.counters["found"] = found ? 1.0 : 0.0;
+}
+
+void Tick(benchmark::State& state, bool facingLever) {
+    Outpost& o = Shared();
+    if (!o.player) return state.SkipWithError("the Outpost did not load");
+    o.Stand(facingLever);
+    Velkor::InteractableRaycaster& raycaster = o.player->InteractableRaycaster();
+    raycaster.Tick();
+    const std::uint64_t before = Bench::AllocationCount();
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        raycaster.Tick();
+        ++ticks;
+    }
+    Report(state, before, ticks, raycaster.LastInteractable() != nullptr);
+}
+
+// The same query through Bullet alone: a closest-hit ray test filtered by the layer mask, triggers
+// included, as the engine's cast makes it.
+struct MaskedClosest final : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Engine::Internal::Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), kMask,
+                                         Engine::QueryTriggers::Collide);
+    }
+};
+
+void BareRay(benchmark::State& state, bool facingLever) {
+    Outpost& o = Shared();
+    if (!o.player) return state.SkipWithError("the Outpost did not load");
+    o.Stand(facingLever);
+    btDiscreteDynamicsWorld& bullet = Engine::Physics::Of(o.project->world).Impl().Bullet();
+    const Engine::Transform& head = *o.player->Head();
+    bool found = false;
+    const std::uint64_t before = Bench::AllocationCount();
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        const Vector3 origin = head.Position();
+        const btVector3 from = Engine::Internal::ToBullet(origin);
+        const btVector3 to = Engine::Internal::ToBullet(origin + head.Forward() * kRayLength);
+        MaskedClosest callback(from, to);
+        bullet.rayTest(from, to, callback);
+        found = callback.hasHit();
+        benchmark::DoNotOptimize(found);
+        ++ticks;
+    }
+    Report(state, before, ticks, found);
+}
+
+void BM_RaycasterTick_LeverInView(benchmark::State& state) { Tick(state, true); }
+void BM_BareRay_LeverInView(benchmark::State& state) { BareRay(state, true); }
+void BM_RaycasterTick_NothingInView(benchmark::State& state) { Tick(state, false); }
+void BM_BareRay_NothingInView(benchmark::State& state) { BareRay(state, false); }
+
+BENCHMARK(BM_RaycasterTick_LeverInView);
+BENCHMARK(BM_BareRay_LeverInView);
+BENCHMARK(BM_RaycasterTick_NothingInView);
+BENCHMARK(BM_BareRay_NothingInView);
+
+}  // namespace
+
+BENCHMARK_MAIN();
