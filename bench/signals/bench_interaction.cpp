@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -57,27 +58,6 @@ Outpost& Shared() {
     return outpost;
 }
 
-void Report(benchmark::State& state, std::uint64_t before, std::int64_t ticks, bool found) {
-    state.counters["allocs_per_tick"] =
-        static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(ticks);
-    state.counters["found"] = found ? 1.0 : 0.0;
-}
-
-void Tick(benchmark::State& state, bool facingLever) {
-    Outpost& o = Shared();
-    if (!o.player) return state.SkipWithError("the Outpost did not load");
-    o.Stand(facingLever);
-    Velkor::InteractableRaycaster& raycaster = o.player->InteractableRaycaster();
-    raycaster.Tick();
-    const std::uint64_t before = Bench::AllocationCount();
-    std::int64_t ticks = 0;
-    for (auto _ : state) {
-        raycaster.Tick();
-        ++ticks;
-    }
-    Report(state, before, ticks, raycaster.LastInteractable() != nullptr);
-}
-
 // The same query through Bullet alone: a closest-hit ray test filtered by the layer mask, triggers
 // included, as the engine's cast makes it.
 struct MaskedClosest final : btCollisionWorld::ClosestRayResultCallback {
@@ -88,37 +68,60 @@ struct MaskedClosest final : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
-void BareRay(benchmark::State& state, bool facingLever) {
+constexpr int kRound = 100;  // ticks, then as many bare rays, per timed round
+
+/// Rounds of ticks and of bare rays in turn, so that both meet the shared machine in the same state.
+/// Counters: tick_ns and bare_ns per call, their ratio, heap allocations per tick.
+void TickBesideBareRay(benchmark::State& state, bool facingLever) {
     Outpost& o = Shared();
     if (!o.player) return state.SkipWithError("the Outpost did not load");
     o.Stand(facingLever);
+    Velkor::InteractableRaycaster& raycaster = o.player->InteractableRaycaster();
     btDiscreteDynamicsWorld& bullet = Engine::Physics::Of(o.project->world).Impl().Bullet();
     const Engine::Transform& head = *o.player->Head();
-    bool found = false;
-    const std::uint64_t before = Bench::AllocationCount();
-    std::int64_t ticks = 0;
-    for (auto _ : state) {
+    int bareHits = 0;
+    auto bare = [&] {
         const Vector3 origin = head.Position();
         const btVector3 from = Engine::Internal::ToBullet(origin);
         const btVector3 to = Engine::Internal::ToBullet(origin + head.Forward() * kRayLength);
         MaskedClosest callback(from, to);
         bullet.rayTest(from, to, callback);
-        found = callback.hasHit();
-        benchmark::DoNotOptimize(found);
-        ++ticks;
+        bareHits += callback.hasHit() ? 1 : 0;
+    };
+    for (int i = 0; i < kRound; ++i) raycaster.Tick(), bare();  // warm up
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ticking{}, raying{};
+    std::uint64_t allocations = 0;
+    std::int64_t rounds = 0;
+    for (auto _ : state) {
+        const std::uint64_t heap = Bench::AllocationCount();
+        const auto begin = Clock::now();
+        for (int i = 0; i < kRound; ++i) raycaster.Tick();
+        const auto ticked = Clock::now();
+        allocations += Bench::AllocationCount() - heap;
+        for (int i = 0; i < kRound; ++i) bare();
+        raying += Clock::now() - ticked;
+        ticking += ticked - begin;
+        ++rounds;
     }
-    Report(state, before, ticks, found);
+    benchmark::DoNotOptimize(bareHits);
+    const double calls = static_cast<double>(rounds * kRound);
+    const double tickNs = std::chrono::duration<double, std::nano>(ticking).count() / calls;
+    const double bareNs = std::chrono::duration<double, std::nano>(raying).count() / calls;
+    state.counters["tick_ns"] = tickNs;
+    state.counters["bare_ns"] = bareNs;
+    state.counters["ratio"] = tickNs / bareNs;
+    state.counters["allocs_per_tick"] = static_cast<double>(allocations) / calls;
+    state.counters["found"] = raycaster.LastInteractable() != nullptr ? 1.0 : 0.0;
+    state.counters["bare_found"] = bareHits > 0 ? 1.0 : 0.0;
 }
 
-void BM_RaycasterTick_LeverInView(benchmark::State& state) { Tick(state, true); }
-void BM_BareRay_LeverInView(benchmark::State& state) { BareRay(state, true); }
-void BM_RaycasterTick_NothingInView(benchmark::State& state) { Tick(state, false); }
-void BM_BareRay_NothingInView(benchmark::State& state) { BareRay(state, false); }
+void BM_LeverInView(benchmark::State& state) { TickBesideBareRay(state, true); }
+void BM_NothingInView(benchmark::State& state) { TickBesideBareRay(state, false); }
 
-BENCHMARK(BM_RaycasterTick_LeverInView);
-BENCHMARK(BM_BareRay_LeverInView);
-BENCHMARK(BM_RaycasterTick_NothingInView);
-BENCHMARK(BM_BareRay_NothingInView);
+BENCHMARK(BM_LeverInView);
+BENCHMARK(BM_NothingInView);
 
 }  // namespace
 

@@ -68,8 +68,7 @@ void InteractableRaycaster::Tick() {
     if (head && _physics->Raycast(head->Position(), head->Forward(), _settings->RayLength, hit,
                                   _settings->CollideLayer, Engine::QueryTriggers::Collide))
         found = hit.GetGameObject().GetComponent<Interactable>();
-    // A handle assignment only when the find changes: the tick runs every frame.
-    if (found != _lastInteractable.Get()) _lastInteractable = found;
+    _lastInteractable = found;  // two stores: cheaper than looking the old handle up to compare
     if (UI::GameUI* gameUI = _gameUI.Get()) {
         if (found)
             gameUI->ViewInteractable(*found);
