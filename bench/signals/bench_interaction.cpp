@@ -71,7 +71,8 @@ struct MaskedClosest final : btCollisionWorld::ClosestRayResultCallback {
 constexpr int kRound = 100;  // ticks, then as many bare rays, per timed round
 
 /// Rounds of ticks and of bare rays in turn, so that both meet the shared machine in the same state.
-/// Counters: tick_ns and bare_ns per call, their ratio, heap allocations per tick.
+/// Counters: tick_ns, cast_ns (the engine's cast alone) and bare_ns per call, the ratio of the tick to
+/// the bare ray, heap allocations per tick.
 void TickBesideBareRay(benchmark::State& state, bool facingLever) {
     Outpost& o = Shared();
     if (!o.player) return state.SkipWithError("the Outpost did not load");
@@ -88,10 +89,19 @@ void TickBesideBareRay(benchmark::State& state, bool facingLever) {
         bullet.rayTest(from, to, callback);
         bareHits += callback.hasHit() ? 1 : 0;
     };
-    for (int i = 0; i < kRound; ++i) raycaster.Tick(), bare();  // warm up
+    // The engine's cast alone, to tell its cost from the HUD calls'.
+    Engine::Physics& physics = Engine::Physics::Of(o.project->world);
+    Engine::RaycastHit hit;
+    auto cast = [&] {
+        bareHits += physics.Raycast(head.Position(), head.Forward(), kRayLength, hit, kMask,
+                                    Engine::QueryTriggers::Collide)
+                        ? 1
+                        : 0;
+    };
+    for (int i = 0; i < kRound; ++i) raycaster.Tick(), cast(), bare();  // warm up
 
     using Clock = std::chrono::steady_clock;
-    Clock::duration ticking{}, raying{};
+    Clock::duration ticking{}, casting{}, raying{};
     std::uint64_t allocations = 0;
     std::int64_t rounds = 0;
     for (auto _ : state) {
@@ -100,8 +110,11 @@ void TickBesideBareRay(benchmark::State& state, bool facingLever) {
         for (int i = 0; i < kRound; ++i) raycaster.Tick();
         const auto ticked = Clock::now();
         allocations += Bench::AllocationCount() - heap;
+        for (int i = 0; i < kRound; ++i) cast();
+        const auto casted = Clock::now();
         for (int i = 0; i < kRound; ++i) bare();
-        raying += Clock::now() - ticked;
+        raying += Clock::now() - casted;
+        casting += casted - ticked;
         ticking += ticked - begin;
         ++rounds;
     }
@@ -111,6 +124,7 @@ void TickBesideBareRay(benchmark::State& state, bool facingLever) {
     const double bareNs = std::chrono::duration<double, std::nano>(raying).count() / calls;
     state.counters["tick_ns"] = tickNs;
     state.counters["bare_ns"] = bareNs;
+    state.counters["cast_ns"] = std::chrono::duration<double, std::nano>(casting).count() / calls;
     state.counters["ratio"] = tickNs / bareNs;
     state.counters["allocs_per_tick"] = static_cast<double>(allocations) / calls;
     state.counters["found"] = raycaster.LastInteractable() != nullptr ? 1.0 : 0.0;
