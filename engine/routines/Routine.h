@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "engine/routines/internal/FramePool.h"
@@ -192,10 +193,17 @@ struct WaitSecondsRealtime {
     void await_resume() const noexcept {}
 };
 
+/// GCC 12 destroys the predicate of `co_await WaitUntil{[...] {...}}` twice, so a predicate must
+/// hold only what needs no destructor (pointers, references, numbers): a captured shared_ptr or
+/// string would be freed twice.
+template <class Predicate>
+inline constexpr bool kSafePredicate = std::is_trivially_destructible_v<Predicate>;
+
 /// Resumes at the first frame (from the next one on) at which `predicate()` is true. The predicate
 /// is kept in the routine's frame and called once per frame; it must not start or stop routines.
 template <class Predicate>
 struct WaitUntil {
+    static_assert(kSafePredicate<Predicate>, "capture pointers in a wait's predicate, not owners (see kSafePredicate)");
     Predicate predicate;
 
     bool await_ready() const noexcept { return false; }
@@ -213,6 +221,7 @@ WaitUntil(Predicate) -> WaitUntil<Predicate>;
 /// Resumes at the first frame (from the next one on) at which `predicate()` is false.
 template <class Predicate>
 struct WaitWhile {
+    static_assert(kSafePredicate<Predicate>, "capture pointers in a wait's predicate, not owners (see kSafePredicate)");
     Predicate predicate;
 
     bool await_ready() const noexcept { return false; }

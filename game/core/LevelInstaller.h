@@ -28,9 +28,10 @@ public:
     /// manager of the quest record the level was loaded for.
     Engine::Ref<QuestSystem::QuestManager> _questManager;
 
-    /// `Player` and the HUD (`GameUI`): the first ones in the scene, inactive objects included;
-    /// the screen switcher (`UISelector`), made at once; the HUD's `UIDocument`; the quest manager
-    /// (and, when it is the current record's, that `QuestData`), made at once;
+    /// `Player` and the HUD (`GameUI`, when the level has one): the first ones in the scene,
+    /// inactive objects included; the screen switcher (`UISelector`), made at once; the HUD's
+    /// `UIDocument`; the quest manager (and, when it is the current record's, that `QuestData`),
+    /// made at once;
     /// `Zombie::Factory`: served by a `ZombiePool` of `_zombiePoolCapacity` objects under
     /// "Zombies".
     void InstallBindings(Engine::DI::Container& container) override;

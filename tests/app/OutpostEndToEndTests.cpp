@@ -42,13 +42,13 @@ Result Velkor(const std::string& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err)};
 }
 
-// A fresh store and queue, then the Outpost for 14 s with the flare added and `script` played.
-std::string Play(const std::string& script, const std::string& trace) {
+// A fresh store and queue, then the Outpost for `seconds` with the flare added and `script` played.
+std::string Play(const std::string& script, const std::string& trace, int seconds = 14) {
     std::filesystem::remove(Temp("store.sqlite"));
     std::filesystem::remove(Temp("queue.jsonl"));
     const Result run = Velkor("run --scene levels/tests/Outpost.json --store \"" + Temp("store.sqlite") +
                               "\" --analytics \"" + Temp("queue.jsonl") + "\" --command AddItem --script \"" VELKOR_SCRIPTS "/" +
-                              script + "\" --seconds 14 --trace \"" + trace + "\"");
+                              script + "\" --seconds " + std::to_string(seconds) + " --trace \"" + trace + "\"");
     EXPECT_EQ(run.code, 0) << run.err;
     return Slurp(trace);
 }
@@ -74,32 +74,10 @@ std::vector<nlohmann::json> OfKind(const std::vector<nlohmann::json>& lines, con
     return found;
 }
 
-TEST(Outpost, AFlareOpensTheGateTheCheckPointIsTakenAndTheShaftKills) {
-    const std::string trace = Play("Outpost.script.json", Temp("a.jsonl"));
-    const std::vector<nlohmann::json> lines = Lines(trace);
-    auto design = [](const char* name) {
-        return nlohmann::json{{"kind", "analytics"}, {"event", "design"}, {"names", {name}}};
-    };
-    EXPECT_TRUE(InOrder(lines, {
-                                   {{"kind", "checkpoint"}, {"name", "Start"}},
-                                   {{"kind", "script"}, {"do", "command"}, {"name", "UseItem"}},
-                                   {{"kind", "log"}, {"text", "A flare goes up."}},
-                                   {{"kind", "signal"}, {"key", "Outpost:2:FlareLit"}, {"receivers", 1}},
-                                   design("Outpost:GateOpened"),
-                                   {{"kind", "item.use"}, {"item", "items/Flare.json"}, {"count", 0}},
-                                   {{"kind", "checkpoint"}, {"name", "Gate"}},
-                                   design("Outpost:EnteredPit"),
-                                   {{"kind", "player.death"}},
-                                   design("Outpost:PlayerDied"),
-                               }));
-    int pit = 0;
-    for (const nlohmann::json& line : OfKind(lines, "analytics")) pit += line.value("names", nlohmann::json()) == nlohmann::json{"Outpost:EnteredPit"};
-    EXPECT_EQ(pit, 1) << "the pit trigger sends once";
-    const auto damage = OfKind(lines, "player.damage");
-    ASSERT_FALSE(damage.empty());
-    EXPECT_GE(damage.back()["damage"].get<double>(), 100.0);
+nlohmann::json Design(const char* name) { return {{"kind", "analytics"}, {"event", "design"}, {"names", {name}}}; }
 
-    // The queue holds exactly the trace's analytics lines, stamped alike.
+// The queue of the last run holds exactly the trace's analytics lines, stamped alike.
+void ExpectQueueHoldsTheTracedAnalytics(const std::vector<nlohmann::json>& lines) {
     std::vector<nlohmann::json> expected;
     for (nlohmann::json line : OfKind(lines, "analytics")) {
         nlohmann::json queued{{"frame", line["frame"]}, {"time", line["time"]}, {"analytics", line["event"]}};
@@ -108,6 +86,31 @@ TEST(Outpost, AFlareOpensTheGateTheCheckPointIsTakenAndTheShaftKills) {
         expected.push_back(queued);
     }
     EXPECT_EQ(Lines(Slurp(Temp("queue.jsonl"))), expected);
+}
+
+TEST(Outpost, AFlareOpensTheGateTheCheckPointIsTakenAndTheShaftKills) {
+    const std::string trace = Play("Outpost.script.json", Temp("a.jsonl"));
+    const std::vector<nlohmann::json> lines = Lines(trace);
+    EXPECT_TRUE(InOrder(lines, {
+                                   {{"kind", "checkpoint"}, {"name", "Start"}},
+                                   {{"kind", "script"}, {"do", "command"}, {"name", "UseItem"}},
+                                   {{"kind", "log"}, {"text", "A flare goes up."}},
+                                   {{"kind", "signal"}, {"key", "Outpost:2:FlareLit"}, {"receivers", 1}},
+                                   Design("Outpost:GateOpened"),
+                                   {{"kind", "item.use"}, {"item", "items/Flare.json"}, {"count", 0}},
+                                   {{"kind", "checkpoint"}, {"name", "Gate"}},
+                                   Design("Outpost:EnteredPit"),
+                                   {{"kind", "player.death"}},
+                                   Design("Outpost:PlayerDied"),
+                               }));
+    int pit = 0;
+    for (const nlohmann::json& line : OfKind(lines, "analytics")) pit += line.value("names", nlohmann::json()) == nlohmann::json{"Outpost:EnteredPit"};
+    EXPECT_EQ(pit, 1) << "the pit trigger sends once";
+    const auto damage = OfKind(lines, "player.damage");
+    ASSERT_FALSE(damage.empty());
+    EXPECT_GE(damage.back()["damage"].get<double>(), 100.0);
+
+    ExpectQueueHoldsTheTracedAnalytics(lines);
 
     auto store = Engine::PreferenceStore::Open(Temp("store.sqlite"));
     ASSERT_TRUE(store) << store.Error();
@@ -116,6 +119,51 @@ TEST(Outpost, AFlareOpensTheGateTheCheckPointIsTakenAndTheShaftKills) {
     EXPECT_EQ(inventory.find("items/Flare.json"), std::string::npos) << "the flare was used up: " << inventory;
 
     EXPECT_EQ(Play("Outpost.script.json", Temp("b.jsonl")), trace) << "the same run twice";
+}
+
+// E at the closed gate pulls the lever; the player dies in the shaft, waits a second and taps the
+// respawn button at the screen's centre, which a tap before the death did not reach.
+TEST(Outpost, TheLeverLightsTheLampAndTheRespawnButtonBringsTheDeadPlayerBackAtTheLastCheckPoint) {
+    const std::string trace = Play("Outpost.respawn.script.json", Temp("a.jsonl"), 18);
+    const std::vector<nlohmann::json> lines = Lines(trace);
+    EXPECT_TRUE(InOrder(lines, {
+                                   {{"kind", "interact"}, {"object", "Lever"}, {"type", "Usable"}},
+                                   {{"kind", "signal"}, {"key", "Outpost:3:LeverPulled"}, {"receivers", 1}},
+                                   Design("Outpost:LampLit"),
+                                   {{"kind", "signal"}, {"key", "Outpost:2:FlareLit"}},
+                                   Design("Outpost:GateOpened"),
+                                   {{"kind", "checkpoint"}, {"name", "Gate"}},
+                                   {{"kind", "player.death"}},
+                                   Design("Outpost:PlayerDied"),
+                                   {{"kind", "ui.pointer"}, {"phase", "up"}, {"target", "Respawn Screen/Respawn Button"}},
+                                   {{"kind", "reward"}, {"object", "Respawn Button"}},
+                                   {{"kind", "player.respawn"}},
+                                   {{"kind", "player.revive"}, {"health", 100.0}},
+                                   Design("Outpost:PlayerRevived"),
+                                   {{"kind", "movement.state"}},
+                               }));
+    const auto deaths = OfKind(lines, "player.death");
+    const auto rewards = OfKind(lines, "reward");
+    ASSERT_EQ(deaths.size(), 1u);
+    ASSERT_EQ(rewards.size(), 1u) << "the tap before the death did nothing";
+    EXPECT_EQ(OfKind(lines, "ads.request").size(), 1u);
+    const int died = deaths[0]["frame"], rewarded = rewards[0]["frame"];
+    EXPECT_GE(rewarded - died, 60) << "about a second after the death";
+    for (const nlohmann::json& line : OfKind(lines, "movement.state")) {
+        const int frame = line["frame"];
+        EXPECT_FALSE(frame > died && frame < rewarded) << "the dead player does not move: " << line.dump();
+    }
+    const nlohmann::json gate = OfKind(lines, "checkpoint").back();
+    const nlohmann::json respawn = OfKind(lines, "player.respawn").at(0);
+    EXPECT_EQ(respawn["position"], gate["position"]);
+    EXPECT_EQ(respawn["rotation"], gate["rotation"]);
+    int walksAfter = 0;
+    for (const nlohmann::json& line : OfKind(lines, "movement.state"))
+        walksAfter += line["frame"].get<int>() > rewarded && line["state"] == "WalkState";
+    EXPECT_GE(walksAfter, 1) << "in control again";
+
+    ExpectQueueHoldsTheTracedAnalytics(lines);
+    EXPECT_EQ(Play("Outpost.respawn.script.json", Temp("b.jsonl"), 18), trace) << "the same run twice";
 }
 
 TEST(Outpost, WithoutTheFlareTheGateStaysShut) {
@@ -147,7 +195,7 @@ TEST(Outpost, ValidateNamesEveryMistakeWithItsFileAndPointer) {
              at + "items/Kit2.json#/ItemTemplate/OnUseAction/OnUseAction/_itemData: item items/Plain.json has no "
                   "ItemTemplate: no item can be made of it",
              at + "levels/tests/Broken.json#/objects/0/components/1/identifierReference/IdentifierId: no identifier 7 in "
-                  "signals/Outpost.json (it has 2)",
+                  "signals/Outpost.json (it has 2, 3)",
              at + "levels/tests/Broken.json#/objects/0/components/1/_onReceive/0/method: GameObject has no method \"Open\" "
                   "(it has: SetActive)",
              at + "signals/more/Outpost.json: signal collection \"Outpost\" has the name of signals/Outpost.json: their "

@@ -21,8 +21,11 @@
 #include "game/core/GameInstaller.h"
 #include "game/core/GameProject.h"
 #include "game/entities/Player.h"
+#include "engine/ui/Controls.h"
+#include "engine/ui/Graphics.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/vitals/Respawn.h"
+#include "game/vitals/RespawnScreens.h"
 #include "tests/game/ProjectFixture.h"
 
 using namespace Velkor;
@@ -54,6 +57,16 @@ struct Outpost : ::testing::Test {
 
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) world.Step(1.0f / 60.0f);
+    }
+    Engine::GameObject& At(std::string_view root, std::string_view path) const {
+        Engine::Transform* found = Named(root).GetTransform().Find(std::string(path));
+        if (!found) throw std::runtime_error("no " + std::string(root) + "/" + std::string(path));
+        return found->GetGameObject();
+    }
+    float FlashAlpha() const { return At("Damage Overlay", "Flash").GetComponent<Engine::Image>()->GetColor().a; }
+    std::size_t Pulses() const {
+        return static_cast<std::size_t>(std::count(project.haptics.Played().begin(), project.haptics.Played().end(),
+                                                   Engine::HapticImpact::Medium));
     }
     Engine::GameObject& Named(std::string_view name) const {
         for (Engine::GameObject* go : world.Objects())
@@ -153,6 +166,83 @@ TEST_F(Outpost, ALevelWithoutPlayerRespawnIgnoresItsCheckPoints) {
     Step(3);
     EXPECT_TRUE(volume.ActiveSelf());
     EXPECT_TRUE(Named("Gate").ActiveSelf());
+}
+
+
+TEST_F(Outpost, EveryHitFlashesTheOverlayFromWhereItStandsThenItFadesOut) {
+    ASSERT_TRUE(player);
+    EXPECT_EQ(FlashAlpha(), 0.0f) << "cleared on its first frame";
+    player->Health().ApplyDamage(10.0f);
+    Step(18);  // 0.3 s of the 1 s fade in, linear
+    EXPECT_NEAR(FlashAlpha(), 0.075f, 0.005f);
+    player->Health().ApplyDamage(10.0f);
+    Step(42);  // 1 s after the first hit: the second went on from where the first had got to
+    EXPECT_NEAR(FlashAlpha(), 0.25f, 0.005f);
+    Step(30);
+    EXPECT_NEAR(FlashAlpha(), 0.125f, 0.01f) << "fading out";
+    Step(31);
+    EXPECT_EQ(FlashAlpha(), 0.0f);
+
+    // Every application pulses and flashes: 0 damage, and a dead player.
+    player->Health().ApplyDamage(0.0f);
+    player->Health().ApplyDamage(500.0f);
+    player->Health().ApplyDamage(5.0f);
+    EXPECT_EQ(Pulses(), 5u);
+    Step(30);
+    EXPECT_NEAR(FlashAlpha(), 0.125f, 0.01f);
+}
+
+TEST_F(Outpost, DeathShowsTheRespawnScreenWhoseRewardBringsThePlayerBackOnceAndReviveClearsTheFlash) {
+    ASSERT_TRUE(player && respawn);
+    Engine::GameObject& screen = Named("Respawn Screen");
+    auto& button = *At("Respawn Screen", "Respawn Button").GetComponent<Engine::Button>();
+    EXPECT_FALSE(screen.ActiveSelf());
+    player->GetTransform().SetPosition({0.0f, 0.08f, 7.0f});
+    Step(1);
+    player->Health().ApplyDamage(500.0f);
+    EXPECT_TRUE(screen.ActiveSelf());
+    Step(30);
+    const float flashed = FlashAlpha();
+    EXPECT_GT(flashed, 0.1f);
+
+    // Two taps before the reward arrives: the first request respawns; the revive hides the screen,
+    // which ends the second request with it.
+    Step(1);  // the button's first frame
+    button.OnClick.Invoke();
+    button.OnClick.Invoke();
+    quiet.Clear();
+    Step(1);
+    EXPECT_FALSE(player->Health().IsDeath());
+    EXPECT_EQ(player->Health().Value(), player->Health().MaxValue());
+    EXPECT_NEAR(player->GetTransform().Position().z, 0.0f, 1e-4f) << "at the start check point";
+    EXPECT_FALSE(screen.ActiveSelf()) << "hidden by the revive observer";
+    Step(1);
+    EXPECT_FALSE(quiet.Contains(Engine::LogLevel::Error, "Player don't death"));
+    Step(3);
+    EXPECT_LT(FlashAlpha(), flashed) << "the revive fades the overlay out";
+
+    // Shown to a living player, the button's reward fails to respawn him: logged, and the next
+    // click, once he is dead, works.
+    screen.SetActive(true);
+    Step(1);
+    button.OnClick.Invoke();
+    Step(1);
+    EXPECT_TRUE(quiet.Contains(Engine::LogLevel::Error, "Player don't death, what revive?!"));
+    player->Health().ApplyDamage(500.0f);
+    button.OnClick.Invoke();
+    Step(1);
+    EXPECT_FALSE(player->Health().IsDeath()) << "the next click works";
+    const auto names = DesignEvents();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Outpost:PlayerRevived"), 2);
+}
+
+TEST_F(Outpost, TheLeverLightsTheLamp) {
+    auto& lever = *At("Outer Gate", "Bars/Lever").GetComponent<Interactable>();
+    EXPECT_FALSE(At("Lamp", "Glow").ActiveSelf());
+    lever.Interact();
+    EXPECT_TRUE(At("Lamp", "Glow").ActiveSelf());
+    EXPECT_FALSE(At("Lamp", "Bulb").ActiveSelf());
+    EXPECT_EQ(DesignEvents(), std::vector<std::string>{"Outpost:LampLit"});
 }
 
 }  // namespace
