@@ -33,7 +33,11 @@ void PlayerMoveAudio::OnValidate() {
 
 void PlayerMoveAudio::Start() {
     ENGINE_ASSERT(_player && _settings, "PlayerMoveAudio was not injected with the player and the movement settings");
-    Engine::StartRoutine(*this, Steps());
+    _steps = Engine::StartRoutine(*this, Steps());
+}
+
+void PlayerMoveAudio::OnEnable() {
+    if (HasStarted() && !_steps.IsRunning()) _steps = Engine::StartRoutine(*this, Steps());
 }
 
 bool PlayerMoveAudio::Silent() const {

@@ -32,6 +32,8 @@ public:
     /// Every delay must be positive: a zero delay would play a step every frame.
     void OnValidate() override;
     void Start() override;
+    /// Back in the active hierarchy (which stopped the steps), they start again.
+    void OnEnable() override;
 
     /// Seconds to the next step after one at the movement's current state and input.
     float StepDelay() const;
@@ -42,6 +44,7 @@ private:
 
     EntitySystem::Player* _player = nullptr;
     const Installers::PlayerMovementSettings* _settings = nullptr;
+    Engine::RoutineHandle _steps;
 };
 
 }  // namespace Velkor::Movement

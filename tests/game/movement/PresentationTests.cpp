@@ -248,6 +248,17 @@ TEST_F(Steps, NoStepInTheAirWithTheMovementDisabledOrInsideTheDeadZoneAndOneAsSo
         EXPECT_GE(step, landed) << "no step in the air";
 }
 
+TEST_F(Steps, StepsStartAgainWhenThePlayerIsActiveAgain) {
+    move = {0.0f, 1.0f};
+    Frames(30);
+    player->GetGameObject().SetActive(false);
+    Frames(10);
+    const std::int64_t back = Now();
+    player->GetGameObject().SetActive(true);
+    Frames(30);
+    EXPECT_GE(StepFrames(back + 1).size(), 4u);
+}
+
 // ---- RunEffects -------------------------------------------------------------------------------------
 
 TEST_F(Presentation, TheRunWidensTheViewOverASecondAndOnlyThenShowsTheStreaks) {
