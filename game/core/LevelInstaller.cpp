@@ -20,6 +20,17 @@
 namespace Velkor::Installers {
 namespace {
 const auto kRegistered = Engine::RegisterType<LevelInstaller>();
+
+// The first T among the container's objects, inactive ones included; null when there is none.
+template <class T>
+T* FirstInHierarchy(Engine::DI::Container& container) {
+    T* found = nullptr;
+    container.ForEachHierarchyObject([&found](const Engine::GameObject& object) {
+        found = object.GetComponent<T>();
+        return found == nullptr;
+    });
+    return found;
+}
 }  // namespace
 
 void LevelInstaller::OnValidate() {
@@ -31,7 +42,9 @@ void LevelInstaller::OnValidate() {
 void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
     ENGINE_ASSERT(_loadProgressView, "the level installer was not given the loading screen");
     container.Bind<EntitySystem::Player>().FromHierarchy().AsShared();
-    container.Bind<UI::GameUI>().FromHierarchy().AsShared();
+    // Bound only when the level has a HUD: the interaction ray asks for it as optional.
+    if (UI::GameUI* hud = FirstInHierarchy<UI::GameUI>(container))
+        container.Bind<UI::GameUI>().FromComponentOn(hud->GetGameObject()).AsShared();
     // Made while the level is wired, so that `UISelector::Instance` is this level's by the HUD's
     // first frame even when nothing requests it.
     container.Bind<UISelector>().FromNew().AsShared().WithInterfaces().Eager();
@@ -46,12 +59,8 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
     container.Bind<VitalSystem::EnemyProgressbarGroup>().FromHierarchy().AsShared();
     // Bound only when the level has one: check points ask for it as optional, and a level
     // without it ignores its check points.
-    VitalSystem::PlayerRespawn* respawn = nullptr;
-    container.ForEachHierarchyObject([&respawn](const Engine::GameObject& object) {
-        respawn = object.GetComponent<VitalSystem::PlayerRespawn>();
-        return respawn == nullptr;
-    });
-    if (respawn) container.Bind<VitalSystem::PlayerRespawn>().FromComponentOn(respawn->GetGameObject()).AsShared();
+    if (auto* respawn = FirstInHierarchy<VitalSystem::PlayerRespawn>(container))
+        container.Bind<VitalSystem::PlayerRespawn>().FromComponentOn(respawn->GetGameObject()).AsShared();
     _loadProgressView->Disable();
 }
 

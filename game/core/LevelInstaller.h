@@ -24,7 +24,8 @@ public:
     /// Base stats of this level's pooled zombies (each object has its own copy).
     Engine::Ref<StatsSystem::Stats> _zombieStats;
 
-    /// `Player` and the HUD (`GameUI`): the first ones in the scene, inactive objects included;
+    /// `Player` and the HUD (`GameUI`, when the level has one): the first ones in the scene,
+    /// inactive objects included;
     /// the screen switcher (`UISelector`), made at once; the HUD's `UIDocument`;
     /// `Zombie::Factory`: served by a `ZombiePool` of `_zombiePoolCapacity` objects under
     /// "Zombies".

@@ -76,23 +76,23 @@ void GameUI::Refresh() {
 }
 
 void GameUI::ViewInteractable(const Interactable& interactable) {
-    HideInteractable();
-    Engine::GameObject* hint = nullptr;
     switch (interactable.Type) {
         case Interactable::InteractableType::None:
-            return;
         case Interactable::InteractableType::Usable:
-            hint = _usableVisual.Get();
-            break;
         case Interactable::InteractableType::Pickable:
-            hint = _pickableVisual.Get();
             break;
         default:
+            HideInteractable();
             throw std::out_of_range("Interactable.Type is " +
                                     std::to_string(static_cast<std::int32_t>(interactable.Type)) +
                                     ", not None (0), Usable (1) or Pickable (2)");
     }
-    if (hint) hint->SetActive(true);
+    // Each hint straight to its end state: the ray calls this every frame, and hiding a hint only
+    // to show it again would wake its components every frame.
+    if (Engine::GameObject* hint = _usableVisual.Get())
+        hint->SetActive(interactable.Type == Interactable::InteractableType::Usable);
+    if (Engine::GameObject* hint = _pickableVisual.Get())
+        hint->SetActive(interactable.Type == Interactable::InteractableType::Pickable);
 }
 
 void GameUI::HideInteractable() {

@@ -50,8 +50,9 @@ public:
     Engine::GameObject* UsableVisual() const { return _usableVisual.Get(); }
     void SetUsableVisual(Engine::GameObject* hint) { _usableVisual = hint; }
 
-    /// Hides both hints, then shows the one for `interactable`'s kind (none for `None`); a kind
-    /// outside None, Usable and Pickable is std::out_of_range.
+    /// Shows the hint for `interactable`'s kind and hides the other (both for `None`); a hint
+    /// already in its state is left alone. A kind outside None, Usable and Pickable hides both
+    /// and is std::out_of_range.
     void ViewInteractable(const Interactable& interactable);
     /// Hides both hints.
     void HideInteractable();
