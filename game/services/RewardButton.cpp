@@ -30,7 +30,11 @@ Engine::Routine RewardButton::Request(std::shared_ptr<Outcome> outcome) {
     MainAdsManager* ads = _adsManager.Get();
     if (ads && ads->IsRewardLoaded())
         ads->RewardShow([outcome] { outcome->rewarded = true; }, [outcome] { outcome->failed = true; });
-    co_await Engine::WaitUntil{[outcome] { return outcome->rewarded || outcome->failed; }};
+    // The wait holds a plain pointer: GCC 12 destroys a co_awaited temporary twice, and a
+    // shared_ptr copied into it was released once too often, freeing the outcome under the
+    // facade's kept callbacks. The parameter keeps the outcome alive for the whole routine.
+    const Outcome* result = outcome.get();
+    co_await Engine::WaitUntil{[result] { return result->rewarded || result->failed; }};
     if (outcome->rewarded) {
         if (Engine::Trace& trace = GetWorld().Module<Engine::Trace>(); trace.IsRecording())
             trace.Write("reward", {{"object", GetGameObject().Name()}});
