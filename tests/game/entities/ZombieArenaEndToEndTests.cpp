@@ -202,4 +202,24 @@ TEST(ZombieArena, EverySwingBlowAndTheDeathHaveTheirSoundsPulsesAndArms) {
     EXPECT_EQ(at("audio.play", "Effects", "clip", "TakeDamage").size(), run.Of("player.damage").size());
 }
 
+// With the zombies gone, the player walks to the lying machete, looks down at it and picks it up:
+// the interaction sounds and the arms reach for it.
+TEST(ZombieArena, APickUpSoundsAndShowsOnTheArms) {
+    const Velkor::Testing::RunResult run = Velkor::Testing::RunHeadless(
+        VELKOR_EXECUTABLE, "--scene levels/tests/ZombieArena.json --script \"" VELKOR_ARENA_PICKUP_SCRIPT "\" --seconds 3",
+        "pickup");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto interactions = run.Of("interact");
+    ASSERT_EQ(interactions.size(), 1u);
+    EXPECT_EQ(interactions[0]["object"], "Machete");
+    const long frame = interactions[0]["frame"];
+    int sounds = 0, arms = 0;
+    for (const auto& line : run.Of("audio.play"))
+        sounds += line["object"] == "Effects" && line["clip"] == "Interact" && line["frame"] == frame;
+    for (const auto& line : run.Of("anim.state"))
+        arms += line["object"] == "Arms" && line["state"] == "Interact" && line["frame"] == frame;
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(arms, 1);
+}
+
 }  // namespace
