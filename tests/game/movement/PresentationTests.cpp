@@ -14,6 +14,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/content/ContentLibrary.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
@@ -180,6 +181,27 @@ TEST_F(Presentation, SwingsInteractionsDeathAndReviveReachTheArmsAndDeadArmsDoNo
     EXPECT_EQ(arms->CurrentStateName(), "Revive");
     Frames(31);
     EXPECT_EQ(arms->CurrentStateName(), "Attack") << "the swing asked while dead plays after the revive";
+}
+
+TEST_F(Presentation, AControllerWithoutTheParametersLogsOnceForEachName) {
+    auto* other = world.Module<Engine::ContentLibrary>().LoadAsset<Engine::AnimatorController>("animation/Dummy.json");
+    ASSERT_NE(other, nullptr);
+    arms->SetEnabled(false);
+    arms->Controller = Engine::Ref<Engine::AnimatorController>(other);
+    arms->SetEnabled(true);
+    Engine::LogCapture log;
+    move = {0.0f, 0.3f};
+    Frames(3);
+    int moveMultiply = 0, moveDelta = 0, unrelated = 0;
+    for (const std::string& line : log.Texts()) {
+        const bool mine = line.find("animation/Dummy.json") != std::string::npos;
+        moveMultiply += mine && line.find("\"MoveMultiply\"") != std::string::npos;
+        moveDelta += mine && line.find("\"MoveDelta\"") != std::string::npos;
+        unrelated += !mine;
+    }
+    EXPECT_EQ(moveMultiply, 1);
+    EXPECT_EQ(moveDelta, 1);
+    EXPECT_EQ(unrelated, 0) << "the walk itself logs nothing";
 }
 
 // ---- PlayerMoveAudio --------------------------------------------------------------------------------
