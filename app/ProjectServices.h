@@ -6,7 +6,7 @@
 //   Engine::IAnalytics        the recording analytics (the run trace writes each event)
 //   Engine::IAdMediation      the recording ad mediation (this game shows no ads)
 //   Engine::IHaptics          rumble on game controllers when SDL's controller support is up
-//                             (a window), else recording
+//                             (a window), else recording; every pulse is traced ("haptics")
 //   Engine::IDeviceFacts      system memory, and "inside the editor" unless --phone
 //   Engine::IUrlOpener        the system browser in a window; recording in a headless run
 //   Engine::DebugCommands     the world's debug commands
@@ -49,10 +49,13 @@ public:
     Engine::IUrlOpener& UrlOpener() { return *m_urlOpener; }
 
 private:
+    class TracedHaptics;
+
     Engine::PreferenceStore m_store;
     Engine::RecordingAnalytics m_analytics;
     Engine::RecordingAdMediation m_adMediation;
     std::unique_ptr<Engine::IHaptics> m_haptics;
+    std::unique_ptr<TracedHaptics> m_traced;  // made with the world, when bound
     Engine::SystemDeviceFacts m_deviceFacts;
     std::unique_ptr<Engine::IUrlOpener> m_urlOpener;
 };

@@ -50,11 +50,25 @@ struct TransparentHash {
 
 }  // namespace
 
+namespace {
+// Ids are handed out in order from 1; the names are kept so that a complaint about a parameter set
+// by id can still name it.
+struct ParameterNames {
+    std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> ids;
+    std::vector<std::string> names;
+};
+ParameterNames& Parameters() {
+    static ParameterNames parameters;
+    return parameters;
+}
+}  // namespace
+
 std::uint32_t Animator::ParameterId(std::string_view name) {
-    static std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> ids;
-    if (const auto it = ids.find(name); it != ids.end()) return it->second;
-    const auto id = static_cast<std::uint32_t>(ids.size() + 1);
-    ids.emplace(std::string(name), id);
+    ParameterNames& parameters = Parameters();
+    if (const auto it = parameters.ids.find(name); it != parameters.ids.end()) return it->second;
+    const auto id = static_cast<std::uint32_t>(parameters.names.size() + 1);
+    parameters.ids.emplace(std::string(name), id);
+    parameters.names.emplace_back(name);
     return id;
 }
 
@@ -135,6 +149,8 @@ void Animator::InitParameters() {
 void Animator::Complain(std::uint32_t id, std::string_view name, std::string_view problem) {
     if (std::find(m_complained.begin(), m_complained.end(), id) != m_complained.end()) return;
     m_complained.push_back(id);
+    const std::vector<std::string>& names = Parameters().names;
+    if (name.empty() && id >= 1 && id <= names.size()) name = names[id - 1];
     Log::Error("animator on \"" + GetGameObject().Name() + "\" (controller " +
                (m_controller ? m_controller->AssetPath() : std::string("none")) + "): parameter \"" + std::string(name) +
                "\" " + std::string(problem));

@@ -12,6 +12,7 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/services/DeviceFacts.h"
 #include "engine/services/Haptics.h"
+#include "engine/services/UrlOpener.h"
 #include "engine/store/PreferenceStore.h"
 #include "game/core/GameProject.h"
 
@@ -24,6 +25,7 @@ struct Project {
     // Inside the editor, so that the shipped settings' keyboard-and-mouse controller is chosen.
     Engine::SystemDeviceFacts device{true};
     Engine::RecordingHaptics haptics;
+    Engine::RecordingUrlOpener urlOpener;
     Engine::World world;
     struct Services : Engine::DI::Installer {
         Engine::PreferenceStore* store = nullptr;
@@ -32,6 +34,7 @@ struct Project {
         Engine::IAnalytics* analytics = nullptr;
         Engine::IDeviceFacts* device = nullptr;
         Engine::IHaptics* haptics = nullptr;
+        Engine::IUrlOpener* urlOpener = nullptr;
         void InstallBindings(Engine::DI::Container& c) override {
             c.Bind<Engine::IAdMediation>().FromInstance(*ads);
             c.Bind<Engine::IAnalytics>().FromInstance(*analytics);
@@ -39,6 +42,7 @@ struct Project {
             c.Bind<Engine::DebugCommands>().FromInstance(*commands);
             c.Bind<Engine::IDeviceFacts>().FromInstance(*device);
             c.Bind<Engine::IHaptics>().FromInstance(*haptics);
+            c.Bind<Engine::IUrlOpener>().FromInstance(*urlOpener);
         }
     } services;
 
@@ -51,6 +55,7 @@ struct Project {
         services.analytics = &analytics;
         services.device = &device;
         services.haptics = &haptics;
+        services.urlOpener = &urlOpener;
         services.commands = &world.Module<Engine::DebugCommands>();
         Engine::GameObject& object = world.CreateObject("ProjectContext");
         world.Hold(object);

@@ -275,9 +275,12 @@ TEST_F(AnimatorTest, AnUnknownOrMistypedParameterLogsOnceAndChangesNothing) {
     animator.SetBool("Mvoe", true);
     animator.SetBool("Mvoe", true);
     animator.SetInteger(kSpeed, 3);
+    static const std::uint32_t kJump = Animator::ParameterId("Jump");  // unknown, and set by id
+    animator.SetTrigger(kJump);
     EXPECT_EQ(animator.GetFloat("Speed"), 2.0f);
-    ASSERT_EQ(log.Lines().size(), 2u);
+    ASSERT_EQ(log.Lines().size(), 3u);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "parameter \"Mvoe\" is unknown"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "parameter \"Jump\" is unknown")) << "named though set by id";
     EXPECT_TRUE(log.Contains(LogLevel::Error, "parameter \"Speed\" is a Float, not a Int"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "animator on \"Figure\""));
 }
