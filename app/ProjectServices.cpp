@@ -26,6 +26,7 @@ std::unique_ptr<IUrlOpener> ChooseUrlOpener(bool windowed) {
 ProjectServices::ProjectServices(PreferenceStore store, bool insideEditor, bool windowed, int memoryMegabytes)
     : m_store(std::move(store)),
       m_haptics(ChooseHaptics()),
+      m_hapticsSwitch(*m_haptics),
       m_deviceFacts(insideEditor, memoryMegabytes),
       m_urlOpener(ChooseUrlOpener(windowed)) {}
 
@@ -34,7 +35,8 @@ ProjectServices::~ProjectServices() = default;
 void ProjectServices::InstallBindings(DI::Container& container) {
     container.Bind<IAnalytics>().FromInstance(m_analytics);
     container.Bind<IAdMediation>().FromInstance(m_adMediation);
-    container.Bind<IHaptics>().FromInstance(*m_haptics);
+    container.Bind<IHaptics>().FromInstance(m_hapticsSwitch);
+    container.Bind<SwitchedHaptics>().FromInstance(m_hapticsSwitch);
     container.Bind<IDeviceFacts>().FromInstance(m_deviceFacts);
     container.Bind<IUrlOpener>().FromInstance(*m_urlOpener);
     container.Bind<PreferenceStore>().FromInstance(m_store);

@@ -6,7 +6,8 @@
 //   Engine::IAnalytics        the recording analytics (the run trace writes each event)
 //   Engine::IAdMediation      the recording ad mediation (this game shows no ads)
 //   Engine::IHaptics          rumble on game controllers when SDL's controller support is up
-//                             (a window), else recording
+//                             (a window), else recording; through the player's on/off switch
+//   Engine::SwitchedHaptics   that switch
 //   Engine::IDeviceFacts      system memory, and "inside the editor" unless --phone
 //   Engine::IUrlOpener        the system browser in a window; recording in a headless run
 //   Engine::DebugCommands     the world's debug commands
@@ -44,6 +45,7 @@ public:
     Engine::PreferenceStore& Store() { return m_store; }
     Engine::RecordingAnalytics& Analytics() { return m_analytics; }
     Engine::RecordingAdMediation& AdMediation() { return m_adMediation; }
+    /// What the device is sent (the switch passes pulses on to it).
     Engine::IHaptics& Haptics() { return *m_haptics; }
     Engine::IDeviceFacts& DeviceFacts() { return m_deviceFacts; }
     Engine::IUrlOpener& UrlOpener() { return *m_urlOpener; }
@@ -53,6 +55,7 @@ private:
     Engine::RecordingAnalytics m_analytics;
     Engine::RecordingAdMediation m_adMediation;
     std::unique_ptr<Engine::IHaptics> m_haptics;
+    Engine::SwitchedHaptics m_hapticsSwitch;
     Engine::SystemDeviceFacts m_deviceFacts;
     std::unique_ptr<Engine::IUrlOpener> m_urlOpener;
 };

@@ -103,6 +103,8 @@ public:
     QuestData* Find(std::int32_t id);
 
     static QuestData* CurrentData() { return s_currentData; }
+    /// No record is being played (a new game starts from the first scene).
+    static void ClearCurrentData() { s_currentData = nullptr; }
     static const std::vector<QuestsCollection*>& Collections() { return s_collections; }
 
     /// The collections every later walk covers, in the order given (asset-path order). Forgets the
