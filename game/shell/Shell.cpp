@@ -26,6 +26,7 @@
 #include "game/movement/TouchControls.h"
 #include "game/quests/QuestsCollection.h"
 #include "game/ui/SceneChanger.h"
+#include "game/ui/SceneLoadProgressView.h"
 
 namespace Velkor::Shell {
 namespace {
@@ -40,7 +41,7 @@ using Engine::Vector2;
 constexpr int kSortOrder = 200;
 constexpr float kSavingSeconds = 1.0f;
 constexpr float kMessageSeconds = 6.0f;
-const Color kPanel{0.05f, 0.055f, 0.065f, 0.92f};
+const Color kPanel{0.05f, 0.055f, 0.065f, 0.82f};
 const Color kButton{0.2f, 0.21f, 0.25f, 1.0f};
 const Color kFocus{0.86f, 0.52f, 0.18f, 1.0f};
 const Color kInk{0.92f, 0.9f, 0.86f, 1.0f};
@@ -566,7 +567,7 @@ void Shell::CloseSettings() {
 // ---- Pause ----------------------------------------------------------------------------------------
 
 void Shell::OpenPause() {
-    if (IsOpen(Screen::Pause) || IsOpen(Screen::Settings) || TitleAlive()) return;
+    if (IsOpen(Screen::Pause) || IsOpen(Screen::Settings) || TitleAlive() || Loading()) return;
     EntitySystem::Player* player = m_world.FindObjectOfType<EntitySystem::Player>();
     if (!player) return;  // the pause belongs to a level with a player
     Engine::Time& time = m_world.GetTime();
@@ -575,20 +576,30 @@ void Shell::OpenPause() {
     m_pausedController = Engine::Ref<Movement::MovementController>(player->MovementController());
     m_controllerWasEnabled = m_pausedController && m_pausedController->Enabled();
     if (Movement::MovementController* c = m_pausedController.Get()) c->SetEnabled(false);
+    // A locked cursor could not reach the menu.
+    Engine::Input& input = m_world.Module<Engine::Input>();
+    m_pausedLock = input.CursorLockState();
+    m_pausedCursorVisible = input.CursorVisible();
+    input.SetCursorLockState(Engine::CursorLockMode::None);
+    input.SetCursorVisible(true);
     ShowScreen(Screen::Pause, true);
-    if (m_ui)
-        if (GameObject* b = m_ui->pauseButton.Get()) b->SetActive(false);
+}
+
+bool Shell::Loading() const {
+    const SceneLoadProgressView* view = SceneLoadProgressView::Instance;
+    return view && view->IsShown();
 }
 
 void Shell::ClosePause() {
     if (!IsOpen(Screen::Pause)) return;
     CloseSettings();
     m_world.GetTime().SetTimeScale(m_pausedTimeScale);
+    Engine::Input& input = m_world.Module<Engine::Input>();
+    input.SetCursorLockState(m_pausedLock);
+    input.SetCursorVisible(m_pausedCursorVisible);
     ShowScreen(Screen::Pause, false);
     if (Movement::MovementController* c = m_pausedController.Get()) c->SetEnabled(m_controllerWasEnabled);
     m_pausedController = {};
-    if (m_ui)
-        if (GameObject* b = m_ui->pauseButton.Get()) b->SetActive(true);
 }
 
 void Shell::RestartLevel() {
@@ -608,13 +619,14 @@ GameObject* Shell::Root() const { return m_ui ? m_ui->root.Get() : nullptr; }
 // ---- Saving ---------------------------------------------------------------------------------------
 
 void Shell::OnSaved(const Engine::PreferenceSave& save) {
-    if (save.written.empty() || !m_ui) return;
+    if (save.written.empty() || !m_ui || m_world.HasQuit()) return;  // quitting: no frame will show it
     m_savingLeft = kSavingSeconds;
     if (GameObject* mark = m_ui->saving.Get()) mark->SetActive(true);
     Trace("shell.saving", {{"keys", save.written}});
 }
 
 void Shell::OnSaveFailed(const Engine::PreferenceSave& save) {
+    Engine::Log::Error("Progress could not be saved: " + save.error + "; the game goes on, the last save is kept");
     Trace("shell.saveFailed", {{"error", save.error}});
     ShowMessage("Progress could not be saved: " + save.error, kMessageSeconds);
 }
@@ -635,8 +647,7 @@ void Shell::OnSceneActivated(Engine::Scene& scene) {
     if (scene.BuildIndex() != 0) m_skipTitleOnce = false;  // the skip is for a run that starts at the boot scene
     const bool level = scene.BuildIndex() > 0 && m_world.FindObjectOfType<EntitySystem::Player>(true) != nullptr;
     if (level) m_levelPlayed = true;
-    if (m_ui)
-        if (GameObject* b = m_ui->pauseButton.Get()) b->SetActive(level);
+    m_inLevel = level;
     ApplyToScene();
 }
 
@@ -649,6 +660,11 @@ void Shell::Tick() {
         Trace("shell.screen", {{"screen", "title"}, {"op", "close"}});
     }
     if (m_ui) {
+        // The pause button belongs to a level in play: not over the loading screen or the menu.
+        if (GameObject* b = m_ui->pauseButton.Get()) {
+            const bool shown = m_inLevel && !IsOpen(Screen::Pause) && !Loading();
+            if (b->ActiveSelf() != shown) b->SetActive(shown);
+        }
         if (m_savingLeft > 0.0f && (m_savingLeft -= dt) <= 0.0f)
             if (GameObject* mark = m_ui->saving.Get()) mark->SetActive(false);
         if (m_messageLeft > 0.0f && (m_messageLeft -= dt) <= 0.0f)

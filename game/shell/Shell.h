@@ -20,6 +20,7 @@
 #include "engine/core/Object.h"
 #include "engine/di/Lifecycle.h"
 #include "engine/events/Event.h"
+#include "engine/input/Input.h"
 #include "engine/input/InputAxis.h"
 #include "game/shell/UserSettings.h"
 
@@ -167,10 +168,14 @@ private:
     bool m_titleShown = false;  // as last traced
     bool TitleAlive() const;
     bool m_levelPlayed = false;
+    bool m_inLevel = false;  // the active scene is a level with a player
+    bool Loading() const;
     // The pause: what it changed, to give back as it was.
     float m_pausedTimeScale = 1.0f;
     Engine::Ref<Movement::MovementController> m_pausedController;
     bool m_controllerWasEnabled = false;
+    Engine::CursorLockMode m_pausedLock = Engine::CursorLockMode::None;
+    bool m_pausedCursorVisible = true;
     // A rebind waits for its key.
     std::optional<BindingSlot> m_capturing;
     bool m_settingsFromTitle = false;

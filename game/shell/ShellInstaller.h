@@ -13,9 +13,9 @@ namespace Velkor::Shell {
 
 class ShellInstaller final : public Engine::Reflected<>, public Engine::DI::Installer {
 public:
-    /// The title screen shows when the boot scene first loads; false goes straight to the first
-    /// level (a headless run, unless asked for the title).
-    bool _titleAtStart = true;
+    /// The title screen shows when the boot scene first loads (`velkor play`, `run --title`); false,
+    /// the default, goes straight to the first level, as a headless run always did.
+    bool _titleAtStart = false;
 
     void Reflect(Engine::FieldVisitor& v) { v.Field("_titleAtStart", _titleAtStart); }
 

@@ -87,16 +87,26 @@ TEST(ShellEndToEnd, ContinueLoadsTheFirstAppliedRecordTwiceAndNewGameStartsOverK
     const StoryContent content;
     const Store store;
 
-    // An empty store: the title offers no "Continue".
-    const RunResult empty = Velkor(content.Option() + "--title --frames 20 --script \"" +
-                                    Script("empty", {Click(5, "Boot/Continue")}) + "\"",
-                                "empty", store.path);
+    // An empty store: the title offers no "Continue". Keys move the focus from "New game" to
+    // "Settings" and open it; the pad's east button goes back.
+    const RunResult empty = Velkor(content.Option() + "--title --frames 30 --script \"" +
+                                       Script("empty", {Click(5, "Boot/Continue"), Key(8, "DownArrow"), Key(9, "DownArrow", false),
+                                                        Key(10, "Return"), Key(11, "Return", false), Key(15, "GamepadEast"),
+                                                        Key(16, "GamepadEast", false)}) +
+                                       "\"",
+                                   "empty", store.path);
     ASSERT_EQ(empty.code, 0) << empty.err;
     ASSERT_EQ(empty.Of("script.error").size(), 1u) << "the click found nothing to press: " << empty.text;
     const json title = empty.Of("shell.screen").at(0);
     EXPECT_EQ(title["frame"], 1);
     EXPECT_EQ(title["screen"], "title");
     EXPECT_EQ(title["op"], "open");
+    const auto screens = empty.Of("shell.screen");
+    ASSERT_EQ(screens.size(), 3u) << empty.text;
+    EXPECT_EQ(screens[1]["screen"], "settings");
+    EXPECT_EQ(screens[1]["frame"], 10);
+    EXPECT_EQ(screens[2]["op"], "close");
+    EXPECT_EQ(screens[2]["frame"], 15);
     EXPECT_EQ(Activated(empty), (std::vector<std::string>{"boot"}));
 
     // Progress stored by that quit: Continue takes record 0's level; quit to title and continue

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "engine/services/Haptics.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/ui/Graphics.h"
 #include "game/shell/Shell.h"
 #include "game/shell/UserSettings.h"
 #include "tests/game/ProjectFixture.h"
@@ -208,6 +212,48 @@ TEST_F(ShellTest, StoredSettingsAreClampedAndReportedAndADamagedRecordIsKeptAsid
         EXPECT_EQ(project->store.GetString("Settings.damaged"), "{\"haptics\": ");
         EXPECT_EQ(project->store.GetString(Shell::Shell::SettingsKey), Shell::WriteUserSettings(UserSettings{}));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellTest, ASaveShowsTheSavingMarkForASecondAndAFailedOneSaysWhyAndTheGameGoesOn) {
+    Shell::Shell& shell = Start();
+    Engine::GameObject& saving = shell.Root()->GetTransform().Find("Saving")->GetGameObject();
+    Engine::GameObject& message = shell.Root()->GetTransform().Find("Message")->GetGameObject();
+    Engine::World& world = project->world;
+    EXPECT_FALSE(saving.ActiveSelf());
+    project->store.SetString("PlayerLeveling", "{}");
+    ASSERT_TRUE(project->store.Save().Ok());
+    EXPECT_TRUE(saving.ActiveSelf());
+    world.GetTime().SetTimeScale(0.0f);  // a second of the player's time, paused or not
+    for (int i = 0; i < 55; ++i) world.Step(1.0f / 60.0f);
+    EXPECT_TRUE(saving.ActiveSelf());
+    for (int i = 0; i < 10; ++i) world.Step(1.0f / 60.0f);
+    EXPECT_FALSE(saving.ActiveSelf());
+
+    // Files may not grow now, so the commit fails; the store keeps the changes for the next save.
+    Engine::LogCapture log;
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int i = 0; i < 200; ++i) project->store.SetString("bulk" + std::to_string(i), std::string(4096, 'b'));
+    const Engine::PreferenceSave failed = project->store.Save();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_FALSE(failed.Ok());
+    EXPECT_FALSE(saving.ActiveSelf()) << "nothing was saved";
+    ASSERT_TRUE(message.ActiveSelf());
+    const std::string text = message.GetTransform().Find("Text")->GetGameObject().GetComponent<Engine::Text>()->GetText();
+    EXPECT_EQ(text.rfind("Progress could not be saved: " + failed.error, 0), 0u) << text;
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Progress could not be saved"));
+    EXPECT_TRUE(project->store.HasUnsavedChanges());
+    world.Step(1.0f / 60.0f);
+    EXPECT_TRUE(project->store.Save().Ok()) << "the next save writes what the failed one kept";
 }
 
 }  // namespace
