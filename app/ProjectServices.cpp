@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/GameObject.h"
 #include "engine/services/DebugCommands.h"
+#include "engine/trace/Trace.h"
 
 namespace Velkor::App {
 namespace {
@@ -21,12 +24,38 @@ std::unique_ptr<IUrlOpener> ChooseUrlOpener(bool windowed) {
     return std::make_unique<RecordingUrlOpener>();
 }
 
+const char* ImpactName(HapticImpact impact) {
+    switch (impact) {
+        case HapticImpact::Light:
+            return "Light";
+        case HapticImpact::Medium:
+            return "Medium";
+        case HapticImpact::Heavy:
+            return "Heavy";
+    }
+    return "?";
+}
+
 }  // namespace
+
+/// Every pulse the game asks for goes to the run's trace, then to the device.
+class ProjectServices::TracedHaptics final : public IHaptics {
+public:
+    TracedHaptics(IHaptics& device, World& world) : m_device(device), m_world(world) {}
+    void Play(HapticImpact impact) override {
+        Trace& trace = m_world.Module<Trace>();
+        if (trace.IsRecording()) trace.Write("haptics", {{"impact", ImpactName(impact)}});
+        m_device.Play(impact);
+    }
+
+private:
+    IHaptics& m_device;
+    World& m_world;
+};
 
 ProjectServices::ProjectServices(PreferenceStore store, bool insideEditor, bool windowed, int memoryMegabytes)
     : m_store(std::move(store)),
       m_haptics(ChooseHaptics()),
-      m_hapticsSwitch(*m_haptics),
       m_deviceFacts(insideEditor, memoryMegabytes),
       m_urlOpener(ChooseUrlOpener(windowed)) {}
 
@@ -35,8 +64,15 @@ ProjectServices::~ProjectServices() = default;
 void ProjectServices::InstallBindings(DI::Container& container) {
     container.Bind<IAnalytics>().FromInstance(m_analytics);
     container.Bind<IAdMediation>().FromInstance(m_adMediation);
-    container.Bind<IHaptics>().FromInstance(m_hapticsSwitch);
-    container.Bind<SwitchedHaptics>().FromInstance(m_hapticsSwitch);
+    IHaptics* haptics = m_haptics.get();
+    if (World* world = container.GetWorld()) {
+        m_traced = std::make_unique<TracedHaptics>(*m_haptics, *world);
+        haptics = m_traced.get();
+    }
+    // The player's switch comes first: off, nothing is sent, nor traced.
+    m_hapticsSwitch = std::make_unique<SwitchedHaptics>(*haptics);
+    container.Bind<IHaptics>().FromInstance(*m_hapticsSwitch);
+    container.Bind<SwitchedHaptics>().FromInstance(*m_hapticsSwitch);
     container.Bind<IDeviceFacts>().FromInstance(m_deviceFacts);
     container.Bind<IUrlOpener>().FromInstance(*m_urlOpener);
     container.Bind<PreferenceStore>().FromInstance(m_store);

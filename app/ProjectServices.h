@@ -6,7 +6,8 @@
 //   Engine::IAnalytics        the recording analytics (the run trace writes each event)
 //   Engine::IAdMediation      the recording ad mediation (this game shows no ads)
 //   Engine::IHaptics          rumble on game controllers when SDL's controller support is up
-//                             (a window), else recording; through the player's on/off switch
+//                             (a window), else recording; every pulse is traced ("haptics");
+//                             all through the player's on/off switch
 //   Engine::SwitchedHaptics   that switch
 //   Engine::IDeviceFacts      system memory, and "inside the editor" unless --phone
 //   Engine::IUrlOpener        the system browser in a window; recording in a headless run
@@ -51,11 +52,14 @@ public:
     Engine::IUrlOpener& UrlOpener() { return *m_urlOpener; }
 
 private:
+    class TracedHaptics;
+
     Engine::PreferenceStore m_store;
     Engine::RecordingAnalytics m_analytics;
     Engine::RecordingAdMediation m_adMediation;
     std::unique_ptr<Engine::IHaptics> m_haptics;
-    Engine::SwitchedHaptics m_hapticsSwitch;
+    std::unique_ptr<TracedHaptics> m_traced;  // made with the world, when bound
+    std::unique_ptr<Engine::SwitchedHaptics> m_hapticsSwitch;  // made when bound, in front of the rest
     Engine::SystemDeviceFacts m_deviceFacts;
     std::unique_ptr<Engine::IUrlOpener> m_urlOpener;
 };

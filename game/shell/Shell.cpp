@@ -23,6 +23,7 @@
 #include "game/core/GameInstaller.h"
 #include "game/entities/Player.h"
 #include "game/movement/MovementController.h"
+#include "game/movement/RunEffects.h"
 #include "game/movement/TouchControls.h"
 #include "game/quests/QuestsCollection.h"
 #include "game/ui/SceneChanger.h"
@@ -362,11 +363,16 @@ void Shell::ApplyToScene() {
             m_mirrored.emplace_back(&object);
     }
 
+    // The run effect holds the player's normal view; a player without one has only the rig.
+    std::vector<Movement::RunEffects*> runs;
+    m_world.FindObjectsOfType(runs, true);
+    for (Movement::RunEffects* run : runs) run->ShiftFov(m_settings.fieldOfView);
     std::vector<EntitySystem::Player*> players;
     m_world.FindObjectsOfType(players, true);
     for (EntitySystem::Player* player : players)
         if (Engine::Transform* head = player->Head())
-            if (auto* rig = head->GetGameObject().GetComponent<Engine::CameraRig>()) rig->SetFieldOfView(m_settings.fieldOfView);
+            if (auto* rig = head->GetGameObject().GetComponent<Engine::CameraRig>(); rig && runs.empty())
+                rig->SetFieldOfView(m_settings.fieldOfView);
 }
 
 void Shell::SetNumber(std::string_view name, float value) {

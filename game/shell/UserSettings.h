@@ -40,8 +40,8 @@ struct UserSettings {
     float touchSensitivity = 1.0f;
     /// Pulling back looks up.
     bool invertLook = false;
-    /// Degrees, [60, 100]: the first-person camera when not running.
-    float fieldOfView = 70.0f;
+    /// Degrees, [60, 100]: the first-person camera when not running (the shipped rig's 60).
+    float fieldOfView = 60.0f;
     /// [0, 1]
     float masterVolume = 1.0f;
     float effectsVolume = 1.0f;

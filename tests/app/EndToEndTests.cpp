@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/store/PreferenceStore.h"
@@ -331,6 +332,58 @@ TEST(Showcase, TheFlyoverItsMarkersTheWavingDummyAndTheClankingWindmillFollowThe
     EXPECT_EQ(ends, (std::vector<int>{85, 205, 325}));  // the 0.4 s clank
     const auto bells = OfKind(lines, "audio.play");
     EXPECT_TRUE(std::any_of(bells.begin(), bells.end(), [](const auto& e) { return e["clip"] == "Bell" && e["frame"] == 211; }));
+}
+
+// Hold to skip, replay, rewind and the web link, pressed as a player would.
+TEST(Showcase, HoldingSkipEndsTheFlyoverRewindShowsItsStartAndTheLinkOpens) {
+    const std::string script = Temp("cutscene.json");
+    std::ofstream(script) << R"({"steps": [
+        {"frame": 30, "do": "fingerDown", "finger": 0, "viewport": [0.88, 0.12]},
+        {"frame": 100, "do": "fingerUp", "finger": 0, "viewport": [0.88, 0.12]},
+        {"frame": 150, "do": "ui.click", "object": "Cutscene/Replay"},
+        {"frame": 180, "do": "fingerDown", "finger": 1, "viewport": [0.88, 0.12]},
+        {"frame": 185, "do": "fingerUp", "finger": 1, "viewport": [0.88, 0.12]},
+        {"frame": 210, "do": "ui.click", "object": "Cutscene/Rewind"},
+        {"frame": 500, "do": "fingerDown", "finger": 1, "viewport": [0.88, 0.12]},
+        {"frame": 505, "do": "fingerUp", "finger": 1, "viewport": [0.88, 0.12]},
+        {"frame": 600, "do": "ui.click", "object": "Cutscene/Link"}
+    ]})";
+    const std::string trace = Temp("cutscene.jsonl");
+    const Result run = Velkor("run " + Store() + kShowcase + "--frames 700 --script \"" + script + "\" --trace \"" + trace + "\"");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto lines = TraceOf(trace);
+    auto frames = [&lines](const std::string& kind) {
+        std::vector<int> found;
+        for (const auto& e : lines)
+            if (e["kind"] == kind) found.push_back(e["frame"]);
+        return found;
+    };
+    std::vector<std::pair<int, nlohmann::json>> downs;
+    for (const auto& e : OfKind(lines, "ui.pointer"))
+        if (e["phase"] == "down") downs.emplace_back(e["frame"].get<int>(), e["target"]);
+
+    // Held for its second, the skip button ends the flyover at the timeline's next advance.
+    ASSERT_EQ(downs.at(0).second, "Cutscene/Skip");
+    const auto held = frames("touch.held");
+    ASSERT_EQ(held, std::vector<int>{91});
+    const auto stops = frames("timeline.stop");
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[0], held[0]);
+    // Replayed, the button is there again; after the replay's end it is gone.
+    const auto plays = frames("timeline.play");
+    ASSERT_EQ(plays, (std::vector<int>{0, 151}));
+    EXPECT_EQ(downs.at(2), (std::pair<int, nlohmann::json>{180, "Cutscene/Skip"}));
+    EXPECT_GT(500, stops[1]);
+    EXPECT_EQ(downs.at(4), (std::pair<int, nlohmann::json>{500, nullptr})) << "hidden once the replay ended";
+    // Rewound a second into the replay: its first marker comes a whole second after the rewind.
+    std::vector<int> waves;
+    for (const auto& e : OfKind(lines, "timeline.marker"))
+        if (e["marker"] == "Wave") waves.push_back(e["frame"]);
+    EXPECT_EQ(waves, (std::vector<int>{61, 211 + 60}));
+    const auto opened = OfKind(lines, "url.open");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["url"], "https://example.com/");
+    EXPECT_EQ(opened[0]["frame"], 601);
 }
 
 TEST(Showcase, TheTraceDoesNotDependOnTheSoundDevice) {

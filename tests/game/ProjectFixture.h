@@ -13,6 +13,7 @@
 #include "engine/services/DebugCommands.h"
 #include "engine/services/DeviceFacts.h"
 #include "engine/services/Haptics.h"
+#include "engine/services/UrlOpener.h"
 #include "engine/store/PreferenceStore.h"
 #include "game/core/GameProject.h"
 
@@ -26,6 +27,7 @@ struct Project {
     Engine::SystemDeviceFacts device{true};
     Engine::RecordingHaptics haptics;
     Engine::SwitchedHaptics hapticsSwitch{haptics};
+    Engine::RecordingUrlOpener urlOpener;
     Engine::World world;
     struct Services : Engine::DI::Installer {
         Engine::PreferenceStore* store = nullptr;
@@ -34,6 +36,7 @@ struct Project {
         Engine::IAnalytics* analytics = nullptr;
         Engine::IDeviceFacts* device = nullptr;
         Engine::SwitchedHaptics* haptics = nullptr;
+        Engine::IUrlOpener* urlOpener = nullptr;
         void InstallBindings(Engine::DI::Container& c) override {
             c.Bind<Engine::IAdMediation>().FromInstance(*ads);
             c.Bind<Engine::IAnalytics>().FromInstance(*analytics);
@@ -42,6 +45,7 @@ struct Project {
             c.Bind<Engine::IDeviceFacts>().FromInstance(*device);
             c.Bind<Engine::IHaptics>().FromInstance(*haptics);
             c.Bind<Engine::SwitchedHaptics>().FromInstance(*haptics);
+            c.Bind<Engine::IUrlOpener>().FromInstance(*urlOpener);
         }
     } services;
 
@@ -57,6 +61,7 @@ struct Project {
         services.analytics = &analytics;
         services.device = &device;
         services.haptics = &hapticsSwitch;
+        services.urlOpener = &urlOpener;
         services.commands = &world.Module<Engine::DebugCommands>();
         Engine::GameObject& object = world.CreateObject("ProjectContext");
         world.Hold(object);

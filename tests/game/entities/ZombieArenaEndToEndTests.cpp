@@ -161,4 +161,45 @@ TEST(ZombieArena, ALegHitThenAHeadHitKillTheFirstZombieInTheSameOrderEveryRun) {
     EXPECT_EQ(Game(second), Game(run));
 }
 
+// The same fight as the player hears and sees it: every swing sounds and shows on the arms, every
+// blow lands with its sound and a light pulse (or misses with its own), and dying drops the arms.
+TEST(ZombieArena, EverySwingBlowAndTheDeathHaveTheirSoundsPulsesAndArms) {
+    const Velkor::Testing::RunResult run = Velkor::Testing::RunHeadless(
+        VELKOR_EXECUTABLE,
+        "--scene levels/tests/ZombieArena.json --script \"" VELKOR_ARENA_COMBAT_SCRIPT "\" --seconds 17", "presentation");
+    ASSERT_EQ(run.code, 0) << run.err;
+    auto at = [&run](const std::string& kind, const std::string& object, const std::string& key, const std::string& value) {
+        std::vector<long> frames;
+        for (const auto& line : run.Of(kind))
+            if (line["object"] == object && line[key] == value) frames.push_back(line["frame"].get<long>());
+        return frames;
+    };
+    auto frames = [&run](const std::string& kind) {
+        std::vector<long> found;
+        for (const auto& line : run.Of(kind)) found.push_back(line["frame"].get<long>());
+        return found;
+    };
+    const auto swings = frames("combat.attack");
+    ASSERT_EQ(swings.size(), 2u);
+    EXPECT_EQ(at("audio.play", "Effects", "clip", "Attack"), swings);
+    EXPECT_EQ(at("anim.state", "Arms", "state", "Attack"), swings);
+
+    const auto hits = frames("combat.hit");
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(at("audio.play", "Effects", "clip", "Hit"), hits);
+    EXPECT_EQ(at("audio.play", "Effects", "clip", "Miss"), frames("combat.miss"));
+    std::vector<long> light;
+    for (const auto& line : run.Of("haptics")) {
+        EXPECT_EQ(line["impact"], "Light");
+        light.push_back(line["frame"].get<long>());
+    }
+    EXPECT_EQ(light, hits) << "one light pulse per blow that lands";
+
+    const auto deaths = frames("player.death");
+    ASSERT_EQ(deaths.size(), 1u);
+    EXPECT_EQ(at("audio.play", "Effects", "clip", "PlayerDeath"), deaths);
+    EXPECT_EQ(at("anim.state", "Arms", "state", "Death"), std::vector<long>{deaths[0] + 1}) << "the next frame's advance";
+    EXPECT_EQ(at("audio.play", "Effects", "clip", "TakeDamage").size(), run.Of("player.damage").size());
+}
+
 }  // namespace

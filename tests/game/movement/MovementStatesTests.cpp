@@ -178,7 +178,7 @@ TEST(PlayerTemplate, TheViewModelFollowsTheHeadsPitch) {
     Engine::Transform* arm = player->GetTransform().Find("Head/View/Arms/Shoulder/Arm");
     ASSERT_TRUE(head && arm) << "the view model hangs under the head";
     const Vector3 level = arm->Position();
-    EXPECT_NEAR(level.y, 1.3f, 1e-4f);
+    EXPECT_NEAR(level.y, 1.6f - 0.36f, 1e-4f);  // the head 1.6 m up, the arms 0.36 m below it
     head->SetLocalEulerAngles(Vector3(-40.0f, 0.0f, 0.0f));  // looking up
     EXPECT_GT(arm->Position().y, level.y + 0.2f);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -68,6 +69,82 @@ TEST(TrainingYard, TheScriptCrossesItTheSameWayEveryRun) {
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(again.Of("movement.state"), run.Of("movement.state"));
     EXPECT_EQ(again.Of("player.damage"), run.Of("player.damage"));
+}
+
+// What the player sees, hears and feels along the same crossing.
+TEST(TrainingYard, TheArmsStepsRunEffectAndSoundsFollowEveryMove) {
+    const RunResult run = Velkor(kScript, "presentation");
+    ASSERT_EQ(run.code, 0) << run.err;
+    auto frame = [](const nlohmann::json& line) { return line["frame"].get<long>(); };
+    auto of = [&run](const std::string& kind, const std::string& object) {
+        std::vector<nlohmann::json> found;
+        for (const auto& line : run.Of(kind))
+            if (line["object"] == object) found.push_back(line);
+        return found;
+    };
+    const auto states = run.Of("movement.state");
+    const auto arms = of("anim.state", "Arms");
+    ASSERT_FALSE(arms.empty());
+
+    // Each movement state that lasts shows its pose on the arms (a crossfade may delay it a little).
+    const std::map<std::string, std::string> pose{{"IdleState", "Idle"},     {"WalkState", "Move"},
+                                                  {"JumpState", "Jump"},     {"FallState", "Fall"},
+                                                  {"CrouchState", "Crouch"}, {"SlideCrouchState", "Slide"},
+                                                  {"WallRunState", "WallRun"}};
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const long from = frame(states[i]);
+        const long until = i + 1 < states.size() ? frame(states[i + 1]) : 1440;
+        if (until - from < 20) continue;
+        std::string shown = "Idle";
+        for (const auto& line : arms)
+            if (frame(line) <= from + 19) shown = line["state"];
+        EXPECT_EQ(shown, pose.at(states[i]["state"])) << "at frame " << from;
+    }
+
+    // The run effect is on from the first walk; the streaks follow once the view is wide.
+    const auto runs = run.Of("player.run");
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(frame(runs[0]), frame(states[0]));
+    EXPECT_EQ(runs[0]["on"], true);
+    const auto streaks = run.Of("player.runParticles");
+    ASSERT_FALSE(streaks.empty());
+    EXPECT_EQ(streaks[0]["playing"], true);
+    EXPECT_EQ(frame(streaks[0]), frame(runs[0]) + 60);
+
+    // Steps: every 18 frames while running on the ground, none in the air. The first step after a
+    // jump may come when the feet meet a ledge before the jump's time is up, never while rising.
+    std::vector<long> steps;
+    for (const auto& line : of("audio.play", "Player")) steps.push_back(frame(line));
+    ASSERT_GT(steps.size(), 6u);
+    for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(steps[i] - steps[i - 1], 18) << "running from the start";
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const std::string state = states[i]["state"];
+        const long from = frame(states[i]);
+        const long until = i + 1 < states.size() ? frame(states[i + 1]) : 1440;
+        const long quiet = state == "JumpState" ? from + 15 : (state == "FallState" || state == "WallRunState") ? until : from;
+        for (const long step : steps) EXPECT_FALSE(step > from && step < quiet) << state << " at " << from << ": step at " << step;
+    }
+
+    // The wall run's loop plays and stops with each wall run; the high drop pulses heavy.
+    std::vector<long> wallRuns, loops, stops;
+    for (const auto& line : states)
+        if (line["state"] == "WallRunState") wallRuns.push_back(frame(line));
+    for (const auto& line : of("audio.play", "Effects"))
+        if (line["clip"] == "WallRun") loops.push_back(frame(line));
+    for (const auto& line : of("audio.stop", "Effects"))
+        if (line["clip"] == "WallRun") stops.push_back(frame(line));
+    EXPECT_EQ(wallRuns.size(), 2u);
+    EXPECT_EQ(loops, wallRuns);
+    ASSERT_EQ(stops.size(), 2u);
+    const auto haptics = run.Of("haptics");
+    ASSERT_EQ(haptics.size(), 1u);
+    EXPECT_EQ(haptics[0]["impact"], "Heavy");
+    EXPECT_EQ(haptics[0]["frame"], run.Of("player.damage")[0]["frame"]);
+
+    const RunResult again = Velkor(kScript, "presentation-again");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.Of("anim.state"), run.Of("anim.state"));
+    EXPECT_EQ(again.Of("audio.play"), run.Of("audio.play"));
 }
 
 TEST(TrainingYard, TheControllerIsChosenForTheRunInsideTheEditorOnly) {

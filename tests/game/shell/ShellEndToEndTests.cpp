@@ -181,6 +181,25 @@ TEST(ShellEndToEnd, PauseFreezesTimeAndControlWithoutSavingAndRestartReloadsTheL
     EXPECT_EQ(FrameOf(r, "scene.load", "buildIndex", 1, restart - 1), restart);
 }
 
+TEST(ShellEndToEnd, StoredSettingsHoldBackThePulsesAndWidenTheViewTheRunStillWidens) {
+    const Store store;
+    {
+        Engine::PreferenceStore s = store.Open();
+        s.SetString("Settings", R"({"haptics": false, "fieldOfView": 80})");
+        ASSERT_TRUE(s.Save().Ok());
+    }
+    // The yard's crossing, whose high drop pulses heavy with haptics on.
+    const RunResult r = Velkor("--scene levels/TrainingYard.json --frames 1440 --script \"" VELKOR_YARD_SCRIPT "\"", "yard", store.path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_FALSE(r.Of("player.damage").empty()) << "the drop hurt";
+    EXPECT_TRUE(r.Of("haptics").empty()) << r.text;
+    const auto runs = r.Of("player.run");
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[0]["on"], true);
+    EXPECT_EQ(runs[0]["fov"], 90.0) << "the shipped 60 and 70 both moved up by 20";
+    EXPECT_EQ(runs[1]["fov"], 80.0);
+}
+
 TEST(ShellEndToEnd, TitleNewGamePauseSettingsResumeQuit) {
     const Store store;
     const RunResult r =
@@ -205,13 +224,13 @@ TEST(ShellEndToEnd, TitleNewGamePauseSettingsResumeQuit) {
         if (kind == "app.quit") story.push_back("quit");
     }
     EXPECT_EQ(story, (std::vector<std::string>{"scene boot", "title open", "newGame", "scene TrainingYard", "title close", "pause open",
-                                               "settings open", "invertLook=true", "fieldOfView=75.0", "rebind KeyboardJump J",
+                                               "settings open", "invertLook=true", "fieldOfView=65.0", "rebind KeyboardJump J",
                                                "settings close", "pause close", "jump", "quit"}))
         << r.text;
     Engine::PreferenceStore s = Engine::PreferenceStore::Open(store.path).Value();
     const json settings = json::parse(s.GetString("Settings"));
     EXPECT_EQ(settings["invertLook"], true);
-    EXPECT_EQ(settings["fieldOfView"], 75.0);
+    EXPECT_EQ(settings["fieldOfView"], 65.0);
     EXPECT_EQ(settings["bindings"], (json{{{"name", "KeyboardJump"}, {"slot", "positive"}, {"key", "J"}}}));
     EXPECT_TRUE(s.HasKey("PlayerInventory"));
     EXPECT_TRUE(s.HasKey("PlayerLeveling"));
