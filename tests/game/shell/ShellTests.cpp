@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "engine/ui/Graphics.h"
 #include "game/shell/Shell.h"
 #include "game/shell/UserSettings.h"
+#include "tests/engine/store/SaveFault.h"
 #include "tests/game/ProjectFixture.h"
 
 using namespace Velkor;
@@ -235,16 +233,8 @@ TEST_F(ShellTest, ASaveShowsTheSavingMarkForASecondAndAFailedOneSaysWhyAndTheGam
 
     // Files may not grow now, so the commit fails; the store keeps the changes for the next save.
     Engine::LogCapture log;
-    rlimit original{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = original;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     for (int i = 0; i < 200; ++i) project->store.SetString("bulk" + std::to_string(i), std::string(4096, 'b'));
-    const Engine::PreferenceSave failed = project->store.Save();
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
-    std::signal(SIGXFSZ, previousHandler);
+    const Engine::PreferenceSave failed = Engine::Testing::SaveWithFilesCapped(project->store);
     ASSERT_FALSE(failed.Ok());
     EXPECT_FALSE(saving.ActiveSelf()) << "nothing was saved";
     ASSERT_TRUE(message.ActiveSelf());
