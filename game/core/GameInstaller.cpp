@@ -197,9 +197,8 @@ void GameInstaller::ResetProgress() {
     if (!_store || !_inventory || !_leveling || !_buffing) return;
     QuestSystem::QuestsCollection::LoadAllData(*_store, &GetWorld().Module<Engine::Trace>());
     QuestSystem::QuestsCollection::ClearCurrentData();
+    // A damaged text found at start-up still goes to its ".damaged" key at the next save.
     _inventory->ReplaceWith(Inventory(true, _inventorySlots));
-    _damagedInventory.reset();
-    _damagedLeveling.reset();
     _leveling->_moveSpeedPoints = _leveling->_jumpHeightPoints = _leveling->_maxHealthPoints = 0;
     _leveling->_resistFallDmgPoints = _leveling->_xp = 0;
     _leveling->UpdateXp();
