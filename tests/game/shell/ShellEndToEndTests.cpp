@@ -108,11 +108,13 @@ TEST(ShellEndToEnd, ContinueLoadsTheFirstAppliedRecordTwiceAndNewGameStartsOverK
     EXPECT_EQ(screens[2]["op"], "close");
     EXPECT_EQ(screens[2]["frame"], 15);
     EXPECT_EQ(Activated(empty), (std::vector<std::string>{"boot"}));
+    const std::string defaultInventory = store.Open().GetString("PlayerInventory");
+    ASSERT_FALSE(defaultInventory.empty());
 
     // Progress stored by that quit: Continue takes record 0's level; quit to title and continue
     // again takes the same one, completing nothing.
     const RunResult played = Velkor(content.Option() + "--title --frames 140 --script \"" +
-                                     Script("continue", {Click(5, "Boot/Continue"), Key(40, "Escape"), Key(41, "Escape", false),
+                                     Script("continue", {{{"frame", 3}, {"do", "command"}, {"name", "AddMoney"}}, Click(5, "Boot/Continue"), Key(40, "Escape"), Key(41, "Escape", false),
                                                          Click(50, "Shell/Pause/QuitToTitle"), Click(80, "Boot/Continue")}) +
                                      "\"",
                                  "continue", store.path);
@@ -127,6 +129,7 @@ TEST(ShellEndToEnd, ContinueLoadsTheFirstAppliedRecordTwiceAndNewGameStartsOverK
         Engine::PreferenceStore s = store.Open();
         EXPECT_EQ(s.GetInt("Story:QuestData:State:0"), 4);
         EXPECT_EQ(s.GetInt("Story:QuestData:State:1"), 1);
+        EXPECT_NE(s.GetString("PlayerInventory"), defaultInventory) << "the money is kept";
         // Progress of the old game, and settings that outlive it.
         s.SetString("PlayerLeveling", R"({"_moveSpeedPoints":1,"_jumpHeightPoints":0,"_maxHealthPoints":0,"_resistFallDmgPoints":0,"_xp":400})");
         s.SetInt("Story:QuestData:State:0", 8);
@@ -154,6 +157,7 @@ TEST(ShellEndToEnd, ContinueLoadsTheFirstAppliedRecordTwiceAndNewGameStartsOverK
         EXPECT_EQ(s.GetInt("Story:QuestData:State:0"), 4) << "the defaults, not the old game's states";
         EXPECT_EQ(s.GetInt("Story:QuestData:State:1"), 1);
         EXPECT_EQ(s.GetString("Settings"), R"({"fieldOfView":90})");
+        EXPECT_EQ(s.GetString("PlayerInventory"), defaultInventory) << "the money went with the old game";
     }
 }
 
