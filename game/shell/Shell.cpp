@@ -43,6 +43,7 @@ constexpr int kSortOrder = 200;
 constexpr float kSavingSeconds = 1.0f;
 constexpr float kMessageSeconds = 6.0f;
 const Color kPanel{0.05f, 0.055f, 0.065f, 0.82f};
+const Color kOpaque{0.04f, 0.045f, 0.055f, 1.0f};  // screens that replace what is under them
 const Color kButton{0.2f, 0.21f, 0.25f, 1.0f};
 const Color kFocus{0.86f, 0.52f, 0.18f, 1.0f};
 const Color kInk{0.92f, 0.9f, 0.86f, 1.0f};
@@ -789,7 +790,7 @@ void Shell::BuildScreens() {
     {
         RectTransform& panel = FullScreen(w, root, "Confirm");
         GameObject& p = panel.GetGameObject();
-        p.AddComponent<Engine::Image>().SetColor(kPanel);
+        p.AddComponent<Engine::Image>().SetColor(kOpaque);
         Label(w, p, "Question", "Start a new game? Your saved progress will be deleted.", {0, 160}, {1400, 120}, 48);
         Button& yes = MakeButton(w, p, "Yes", "New game", {-200, -40}, {340, 90});
         Button& no = MakeButton(w, p, "No", "Cancel", {200, -40}, {340, 90});
@@ -804,7 +805,7 @@ void Shell::BuildScreens() {
     {
         RectTransform& panel = FullScreen(w, root, "Settings");
         GameObject& p = panel.GetGameObject();
-        p.AddComponent<Engine::Image>().SetColor({0.04f, 0.045f, 0.055f, 1.0f});
+        p.AddComponent<Engine::Image>().SetColor(kOpaque);
         Label(w, p, "Heading", "Settings", {0, 480}, {900, 90}, 64);
         std::vector<Button*> focusable;
         float y = 370;
