@@ -15,7 +15,13 @@
 #include "engine/services/Haptics.h"
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/visual/Camera.h"
+#include "engine/visual/Screen.h"
+#include "engine/content/ContentLibrary.h"
+#include "game/movement/TouchControls.h"
 #include "game/shell/Shell.h"
 #include "game/shell/UserSettings.h"
 #include "tests/engine/store/SaveFault.h"
@@ -244,6 +250,63 @@ TEST_F(ShellTest, ASaveShowsTheSavingMarkForASecondAndAFailedOneSaysWhyAndTheGam
     EXPECT_TRUE(project->store.HasUnsavedChanges());
     world.Step(1.0f / 60.0f);
     EXPECT_TRUE(project->store.Save().Ok()) << "the next save writes what the failed one kept";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellTest, TheTouchLayoutMirrorsTheHudsControlsAndTheSwipeTakesTheTouchLookChoices) {
+    Shell::Shell& shell = Start();
+    Engine::World& world = project->world;
+    Engine::GameObject* hudTemplate = world.Module<Engine::ContentLibrary>().LoadTemplate("templates/HUD.json");
+    ASSERT_NE(hudTemplate, nullptr);
+    // The HUD's touch controls on a canvas of their own (the HUD itself wants a player).
+    Engine::GameObject& camera = world.CreateObject("Camera");
+    camera.SetTag("MainCamera");
+    camera.AddComponent<Engine::Camera>();
+    Engine::GameObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<Engine::RectTransform>();
+    canvas.AddComponent<Engine::Canvas>();
+    Engine::Transform& controls =
+        world.Instantiate(hudTemplate->GetTransform().Find("TouchControls")->GetGameObject(), &canvas.GetTransform()).GetTransform();
+    auto rectOf = [&controls](const char* name) { return Engine::RectTransform::Of(controls.Find(name)->GetGameObject()); };
+    const Engine::Vector2 stickMin = rectOf("Joystick Area")->AnchorMin(), stickMax = rectOf("Joystick Area")->AnchorMax();
+    const Engine::Vector2 jumpAt = rectOf("Jump")->AnchoredPosition();
+
+    shell.SetFlag("leftHanded", true);
+    EXPECT_FLOAT_EQ(rectOf("Joystick Area")->AnchorMin().x, 1.0f - stickMax.x) << "the joystick goes right";
+    EXPECT_FLOAT_EQ(rectOf("Joystick Area")->AnchorMax().x, 1.0f - stickMin.x);
+    EXPECT_FLOAT_EQ(rectOf("Jump")->AnchoredPosition().x, -jumpAt.x) << "the buttons go left";
+    shell.SetFlag("leftHanded", true);  // unchanged: not mirrored back
+    EXPECT_FLOAT_EQ(rectOf("Jump")->AnchoredPosition().x, -jumpAt.x);
+    shell.SetFlag("leftHanded", false);
+    EXPECT_EQ(rectOf("Joystick Area")->AnchorMin(), stickMin);
+    EXPECT_EQ(rectOf("Jump")->AnchoredPosition(), jumpAt);
+
+    // The same drag on the look area, before and after: twice as far, and the other way up.
+    auto* look = controls.Find("Look Area")->GetGameObject().GetComponent<UI::SwipeLook>();
+    ASSERT_NE(look, nullptr);
+    controls.GetGameObject().SetActive(true);  // shown on a phone
+    world.Step(1.0f / 60.0f);
+    Engine::Vector2 raised{0.0f};
+    const Engine::ScopedConnection heard = look->OnValueChanged.SubscribeScoped([&raised](Engine::Vector2 v) { raised = v; });
+    const auto& screen = world.Module<Engine::Screen>();
+    const Engine::Vector2 at(0.75f * static_cast<float>(screen.Width()), 0.5f * static_cast<float>(screen.Height()));
+    const auto drag = [&] {
+        look->PointerDown({3, at, {0.0f, 0.0f}, at});
+        look->PointerMove({3, at + Engine::Vector2(20.0f, 30.0f), {20.0f, 30.0f}, at});
+        const Engine::Vector2 value = raised;
+        look->PointerUp({3, at + Engine::Vector2(20.0f, 30.0f), {0.0f, 0.0f}, at});
+        return value;
+    };
+    const Engine::Vector2 before = drag();
+    ASSERT_LT(before.y, 0.0f) << "dragging up looks up";
+    shell.SetNumber("touchSensitivity", 2.0f);
+    shell.SetFlag("invertLook", true);
+    const Engine::Vector2 after = drag();
+    EXPECT_FLOAT_EQ(after.x, 2.0f * before.x);
+    EXPECT_FLOAT_EQ(after.y, -2.0f * before.y);
 }
 
 }  // namespace
