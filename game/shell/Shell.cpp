@@ -274,7 +274,10 @@ void Shell::ReadSettings() {
     if (number || !ReadUserSettings(text, m_settings, error, notes)) {
         Engine::Log::Error("Settings: the saved settings cannot be read (" + error +
                            "); using the default settings, the saved text is kept under \"Settings.damaged\"");
-        m_damaged = number ? std::to_string(m_store.GetInt(SettingsKey)) : text;
+        if (number)
+            m_damaged = m_store.GetInt(SettingsKey);
+        else
+            m_damaged = text;
         m_settings = UserSettings{};
         return;
     }
@@ -294,8 +297,12 @@ void Shell::ReadSettings() {
 }
 
 void Shell::SaveSettings() {
-    if (m_damaged) {
-        m_store.SetString(std::string(SettingsKey) + ".damaged", *m_damaged);
+    if (m_damaged) {  // kept as it was found, text or integer
+        const std::string backup = std::string(SettingsKey) + ".damaged";
+        if (const int* number = std::get_if<int>(&*m_damaged))
+            m_store.SetInt(backup, *number);
+        else
+            m_store.SetString(backup, std::get<std::string>(*m_damaged));
         m_damaged.reset();
     }
     m_store.SetString(SettingsKey, WriteUserSettings(m_settings));

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -161,7 +162,7 @@ private:
     GameInstaller* m_installer;
     bool m_skipTitleOnce;
     UserSettings m_settings;
-    std::optional<std::string> m_damaged;  // the stored text, kept under "Settings.damaged" at the next save
+    std::optional<std::variant<int, std::string>> m_damaged;  // as stored; to "Settings.damaged" at the next save
     std::vector<Engine::InputAxis> m_shippedAxes;
     std::unique_ptr<Ui> m_ui;
     MenuFocus m_titleFocus;
