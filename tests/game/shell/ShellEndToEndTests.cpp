@@ -67,13 +67,14 @@ struct Store {
     }
 };
 
-// The shipped content with a story of two records: the first, Applied from the start, is played
+// The shipped content with a story of two records, and no other: the first, Applied from the start, is played
 // in levels/tests/Workshop.json.
 struct StoryContent {
     fs::path root = fs::path(::testing::TempDir()) / ("velkor_shell_story_" + std::to_string(getpid()));
     StoryContent() {
         fs::remove_all(root);
         fs::copy(VELKOR_CONTENT_DIR, root, fs::copy_options::recursive);
+        fs::remove_all(root / "quests");  // the shipped test records: this story is the only one
         fs::create_directories(root / "quests");
         std::ofstream(root / "quests/Story.json") << R"({"$type": "QuestsCollection", "_quests": [
             {"_id": 0, "_scene": "levels/tests/Workshop.json", "_defaultState": 4, "_nextQuest": {"QuestsCollection": "quests/Story.json", "QuestDataId": 1}},
