@@ -21,6 +21,10 @@
 #include "engine/visual/Camera.h"
 #include "engine/visual/Screen.h"
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/SceneManager.h"
+#include "engine/scenes/SceneWiring.h"
+#include "game/entities/Player.h"
+#include "game/movement/MovementController.h"
 #include "game/movement/TouchControls.h"
 #include "game/shell/Shell.h"
 #include "game/shell/UserSettings.h"
@@ -307,6 +311,35 @@ TEST_F(ShellTest, TheTouchLayoutMirrorsTheHudsControlsAndTheSwipeTakesTheTouchLo
     const Engine::Vector2 after = drag();
     EXPECT_FLOAT_EQ(after.x, 2.0f * before.x);
     EXPECT_FLOAT_EQ(after.y, -2.0f * before.y);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellTest, ThePauseGivesBackTimeAndControlAsTheyWereSoADeadPlayerStaysWithoutControl) {
+    Shell::Shell& shell = Start();
+    Engine::World& world = project->world;
+    world.Module<Engine::SceneWiring>();
+    ASSERT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow("levels/TrainingYard.json")->IsDone());
+    world.Step(1.0f / 60.0f);
+    auto* player = world.FindObjectOfType<EntitySystem::Player>();
+    ASSERT_NE(player, nullptr);
+    Movement::MovementController& controller = *player->MovementController();
+    world.GetTime().SetTimeScale(0.5f);
+
+    for (const bool alive : {true, false}) {
+        if (!alive) player->DisableControl();  // as a death leaves him
+        shell.OpenPause();
+        ASSERT_TRUE(shell.IsOpen(Shell::Shell::Screen::Pause));
+        EXPECT_EQ(world.GetTime().TimeScale(), 0.0f);
+        EXPECT_FALSE(controller.Enabled());
+        world.Step(1.0f / 60.0f);
+        shell.ClosePause();
+        EXPECT_EQ(world.GetTime().TimeScale(), 0.5f);
+        EXPECT_EQ(controller.Enabled(), alive);
+    }
+    EXPECT_FALSE(project->store.HasKey("PlayerLeveling")) << "the player's pause is not the application's: nothing saved";
 }
 
 }  // namespace
