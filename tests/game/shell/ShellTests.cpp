@@ -28,6 +28,8 @@
 #include "game/movement/TouchControls.h"
 #include "game/shell/Shell.h"
 #include "game/shell/UserSettings.h"
+#include "game/ui/SceneChanger.h"
+#include "game/ui/SceneLoadProgressView.h"
 #include "tests/engine/store/SaveFault.h"
 #include "tests/game/ProjectFixture.h"
 
@@ -340,6 +342,33 @@ TEST_F(ShellTest, ThePauseGivesBackTimeAndControlAsTheyWereSoADeadPlayerStaysWit
         EXPECT_EQ(controller.Enabled(), alive);
     }
     EXPECT_FALSE(project->store.HasKey("PlayerLeveling")) << "the player's pause is not the application's: nothing saved";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoadingScreen, NamesTheLevelByItsFileNameWithItsWordsApart) {
+    const std::pair<const char*, const char*> cases[] = {{"levels/TrainingYard.json", "Training Yard"},
+                                                         {"levels/tests/Road.json", "Road"},
+                                                         {"levels/first.json", "first"},
+                                                         {"levels/old_mill-2.json", "old mill 2"},
+                                                         {"Level2Boss", "Level2 Boss"}};
+    for (const auto& [path, name] : cases) EXPECT_EQ(SceneLoadProgressView::LevelNameOf(path), name) << path;
+}
+
+TEST_F(ShellTest, TheLoadingScreenShowsTheNameOfTheLevelItLoads) {
+    Start();
+    Engine::World& world = project->world;
+    world.Module<Engine::SceneWiring>();
+    ASSERT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow("levels/TrainingYard.json")->IsDone());
+    world.Step(1.0f / 60.0f);
+    SceneChanger::ChangeScene("levels/tests/Road.json");
+    SceneLoadProgressView* view = SceneLoadProgressView::Instance;
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsShown());
+    ASSERT_TRUE(view->_levelNameLabel);
+    EXPECT_EQ(view->_levelNameLabel->GetText(), "Road");
 }
 
 }  // namespace
