@@ -42,6 +42,8 @@ struct CommonOptions {
     std::optional<bool> audio;
     /// --memory MB: the device memory the run reports (a positive whole number); empty: the system's.
     std::optional<int> memory;
+    /// --title: show the title screen when the run starts at the boot scene; always in play.
+    bool title = false;
     ProjectInstallers projectInstallers;  ///< the game's project installers
 };
 

@@ -64,12 +64,15 @@ ProjectServices::~ProjectServices() = default;
 void ProjectServices::InstallBindings(DI::Container& container) {
     container.Bind<IAnalytics>().FromInstance(m_analytics);
     container.Bind<IAdMediation>().FromInstance(m_adMediation);
+    IHaptics* haptics = m_haptics.get();
     if (World* world = container.GetWorld()) {
         m_traced = std::make_unique<TracedHaptics>(*m_haptics, *world);
-        container.Bind<IHaptics>().FromInstance(*m_traced);
-    } else {
-        container.Bind<IHaptics>().FromInstance(*m_haptics);
+        haptics = m_traced.get();
     }
+    // The player's switch comes first: off, nothing is sent, nor traced.
+    m_hapticsSwitch = std::make_unique<SwitchedHaptics>(*haptics);
+    container.Bind<IHaptics>().FromInstance(*m_hapticsSwitch);
+    container.Bind<SwitchedHaptics>().FromInstance(*m_hapticsSwitch);
     container.Bind<IDeviceFacts>().FromInstance(m_deviceFacts);
     container.Bind<IUrlOpener>().FromInstance(*m_urlOpener);
     container.Bind<PreferenceStore>().FromInstance(m_store);

@@ -6,7 +6,9 @@
 //   Engine::IAnalytics        the recording analytics (the run trace writes each event)
 //   Engine::IAdMediation      the recording ad mediation (this game shows no ads)
 //   Engine::IHaptics          rumble on game controllers when SDL's controller support is up
-//                             (a window), else recording; every pulse is traced ("haptics")
+//                             (a window), else recording; every pulse is traced ("haptics");
+//                             all through the player's on/off switch
+//   Engine::SwitchedHaptics   that switch
 //   Engine::IDeviceFacts      system memory, and "inside the editor" unless --phone
 //   Engine::IUrlOpener        the system browser in a window; recording in a headless run
 //   Engine::DebugCommands     the world's debug commands
@@ -44,6 +46,7 @@ public:
     Engine::PreferenceStore& Store() { return m_store; }
     Engine::RecordingAnalytics& Analytics() { return m_analytics; }
     Engine::RecordingAdMediation& AdMediation() { return m_adMediation; }
+    /// What the device is sent (the switch passes pulses on to it).
     Engine::IHaptics& Haptics() { return *m_haptics; }
     Engine::IDeviceFacts& DeviceFacts() { return m_deviceFacts; }
     Engine::IUrlOpener& UrlOpener() { return *m_urlOpener; }
@@ -56,6 +59,7 @@ private:
     Engine::RecordingAdMediation m_adMediation;
     std::unique_ptr<Engine::IHaptics> m_haptics;
     std::unique_ptr<TracedHaptics> m_traced;  // made with the world, when bound
+    std::unique_ptr<Engine::SwitchedHaptics> m_hapticsSwitch;  // made when bound, in front of the rest
     Engine::SystemDeviceFacts m_deviceFacts;
     std::unique_ptr<Engine::IUrlOpener> m_urlOpener;
 };

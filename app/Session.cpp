@@ -162,6 +162,16 @@ struct Session {
         // A device that cannot open only warns: sounds keep their timing without one.
         if (audio) world.Module<Audio>().Open();
 
+        // Before the project: the player's settings are applied over the shipped axes as it wires.
+        const std::string axesPath = ContentDir(options) + "/input/InputAxes.json";
+        std::string error;
+        auto axes = LoadInputAxes(axesPath, error);
+        if (!axes) {
+            err << "velkor: " << error << "\n";
+            return false;
+        }
+        world.Module<Input>().SetAxes(std::move(*axes));
+
         // The game's project installers read their template and assets from the content.
         world.Module<ContentLibrary>().SetRoot(ContentDir(options));
         try {
@@ -171,14 +181,6 @@ struct Session {
             return false;
         }
 
-        const std::string axesPath = ContentDir(options) + "/input/InputAxes.json";
-        std::string error;
-        auto axes = LoadInputAxes(axesPath, error);
-        if (!axes) {
-            err << "velkor: " << error << "\n";
-            return false;
-        }
-        world.Module<Input>().SetAxes(std::move(*axes));
         // A phone's mouse is its finger; the UI is there from the start, so "DumpUI" always is.
         world.Module<Input>().SetMouseActsAsFinger(options.phone);
         world.Module<UISystem>();

@@ -10,6 +10,7 @@
 #include "app/Session.h"
 #include "game/core/GameProject.h"
 #include "game/core/PlayerInstaller.h"
+#include "game/shell/ShellInstaller.h"
 
 using namespace Velkor::App;
 
@@ -41,14 +42,15 @@ void AddCommon(CLI::App& command, CommonOptions& options) {
 
 /// The game's project installers, with this run's choice of controller written into the settings
 /// before anything is wired. False (with a message) when the options contradict each other.
-bool ChooseProjectInstallers(CommonOptions& options) {
+bool ChooseProjectInstallers(CommonOptions& options, bool title) {
     if (options.controller && options.phone) {
         std::cerr << "velkor: --controller chooses the input inside the editor; with --phone the player always "
                      "gets the touch controls\n";
         return false;
     }
-    options.projectInstallers = [controller = options.controller](Engine::DI::ProjectContext& context) {
+    options.projectInstallers = [controller = options.controller, title](Engine::DI::ProjectContext& context) {
         Velkor::InstallGameProject(context);
+        Velkor::Shell::SetTitleAtStart(context, title);
         if (controller)
             Velkor::Installers::OverrideControllerType(context, static_cast<Velkor::Installers::PlayerSettings::ControlType>(*controller));
     };
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
     runCommand->add_option("--dt", dt, "Seconds per frame, as 1/60 or 0.02")->capture_default_str();
     runCommand->add_option("--command", run.commands, "Debug command to run before the first frame (repeatable)");
     runCommand->add_flag("--summary", run.summary, "Print what happened at the end");
+    runCommand->add_flag("--title", run.title, "Start at the title screen (default: straight into the first level)");
 
     std::string validateDir;
     CLI::App* validateCommand = app.add_subcommand("validate", "Check a content tree and print every error");
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     // The game's own project installers: settings, progress and save points, ads.
-    if (!ChooseProjectInstallers(run) || !ChooseProjectInstallers(play)) return kExitBadInput;
+    // A person playing meets the title; a headless run goes straight to the first level unless asked.
+    if (!ChooseProjectInstallers(run, run.title) || !ChooseProjectInstallers(play, true)) return kExitBadInput;
 
     if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr, run.projectInstallers);
 

@@ -101,7 +101,7 @@ struct Audio::Device {
         v.paused = false;
     }
 
-    void Update(World& world, const std::vector<AudioSource*>& playing) {
+    void Update(World& world, const std::vector<AudioSource*>& playing, float listenerGain, const float* groupVolume) {
         const Camera* camera = Camera::Main(world);
         Vector3 listener(0.0f), forward(0.0f, 0.0f, 1.0f), up(0.0f, 1.0f, 0.0f);
         if (camera) {
@@ -115,6 +115,7 @@ struct Audio::Device {
         alListener3f(AL_POSITION, listener.x, listener.y, -listener.z);
         const ALfloat orientation[6] = {forward.x, forward.y, -forward.z, up.x, up.y, -up.z};
         alListenerfv(AL_ORIENTATION, orientation);
+        alListenerf(AL_GAIN, listenerGain);
 
         // The sounds that get a voice: flat ones first, then by distance over their reach.
         candidates.clear();
@@ -162,7 +163,7 @@ struct Audio::Device {
             }
             const Vector3 p = s->GetTransform().Position();
             const float blend = s->SpatialBlend();
-            alSourcef(src, AL_GAIN, s->Volume());
+            alSourcef(src, AL_GAIN, s->Volume() * groupVolume[static_cast<int>(s->Group)]);
             alSourcei(src, AL_LOOPING, s->Loop ? AL_TRUE : AL_FALSE);
             alSource3f(src, AL_POSITION, p.x, p.y, -p.z);
             alSourcei(src, AL_DISTANCE_MODEL,
@@ -246,7 +247,17 @@ void Audio::RunFrameSlot(FrameSlot) {
     m_playing.ForEach([this, dt, frame](AudioSource& s) {
         if (!s.Advance(dt, frame)) m_playing.Remove(s);
     });
-    if (m_device) m_device->Update(m_world, m_playing.Items());
+    if (m_device) m_device->Update(m_world, m_playing.Items(), m_listenerGain, m_groupVolume);
+}
+
+}  // namespace Engine
+
+namespace Engine {
+
+void Audio::SetListenerGain(float gain) { m_listenerGain = gain < 0.0f ? 0.0f : (gain > 1.0f ? 1.0f : gain); }
+
+void Audio::SetGroupVolume(AudioGroup group, float volume) {
+    m_groupVolume[static_cast<int>(group)] = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
 }
 
 }  // namespace Engine

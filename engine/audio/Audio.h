@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/VisitList.h"
 #include "engine/core/World.h"
 
@@ -38,6 +39,13 @@ public:
     int PlayingCount() const { return static_cast<int>(m_playing.Count()); }
     int VoicedCount() const;
 
+    /// [0, 1]: the listener's gain, over every sound (the master volume).
+    float ListenerGain() const { return m_listenerGain; }
+    void SetListenerGain(float gain);
+    /// [0, 1]: a factor on the volume of every sound of the group.
+    float GroupVolume(AudioGroup group) const { return m_groupVolume[static_cast<int>(group)]; }
+    void SetGroupVolume(AudioGroup group, float volume);
+
     void RunFrameSlot(FrameSlot slot) override;
 
     // For AudioSource.
@@ -51,6 +59,8 @@ private:
     VisitList<AudioSource> m_playing;
     std::unique_ptr<Device> m_device;
     bool m_warned = false;
+    float m_listenerGain = 1.0f;
+    float m_groupVolume[static_cast<int>(AudioGroup::Count)] = {1.0f, 1.0f};
 };
 
 }  // namespace Engine

@@ -48,6 +48,7 @@ void AudioSource::Reflect(FieldVisitor& v) {
     v.Field("MaxDistance", m_maxDistance);
     v.Field("RolloffMode", RolloffMode);
     v.Field("Spread", m_spread);
+    v.Field("Group", Group);
 }
 
 void AudioSource::OnValidate() {

@@ -26,9 +26,22 @@ struct FieldTypeFor<AudioRolloffMode> {
     }
 };
 
+/// Which of the player's volume settings a sound follows (Audio::SetGroupVolume).
+enum class AudioGroup : int { Effects = 0, Ambience = 1, Count };
+
+template <>
+struct FieldTypeFor<AudioGroup> {
+    static const FieldType& Get() {
+        static const NamedEnumField<AudioGroup> type({"Effects", "Ambience"});
+        return type;
+    }
+};
+
 class AudioSource final : public Reflected<> {
 public:
     Ref<AudioClip> Clip;
+    /// Effects unless content says the sound belongs to the surroundings.
+    AudioGroup Group = AudioGroup::Effects;
     bool Loop = false;
     /// Plays each time it is enabled.
     bool PlayOnAwake = false;

@@ -28,6 +28,7 @@ Input::~Input() { m_world.RemoveFrameHook(FrameSlot::Input, *this); }
 
 void Input::SetAxes(std::vector<InputAxis> axes) {
     m_axes.clear();
+    m_configured = axes;
     for (InputAxis& axis : axes) {
         Named* named = FindMutable(axis.name);
         if (!named) {

@@ -80,6 +80,8 @@ public:
     // ---- Configuration --------------------------------------------------------------------------
     /// Replaces the named axes (values start at 0).
     void SetAxes(std::vector<InputAxis> axes);
+    /// The entries last given to SetAxes, in their order.
+    const std::vector<InputAxis>& Axes() const { return m_configured; }
     void AddSource(InputSource& source) { m_sources.push_back(&source); }
     void RemoveSource(InputSource& source);
 
@@ -195,6 +197,7 @@ private:
     World& m_world;
     std::vector<InputSource*> m_sources;
     std::vector<Named> m_axes;
+    std::vector<InputAxis> m_configured;
     std::bitset<static_cast<std::size_t>(KeyCode::Count)> m_held, m_down, m_up;
     Vector2 m_mousePosition{0.0f};
     bool m_hasMousePosition = false;

@@ -317,6 +317,7 @@ PreferenceSave PreferenceStore::Save() {
         if (!ok) {
             report.error = "cannot save the preference store " + Quoted(m_path) + ": " + d.Cause();
             if (sqlite3_get_autocommit(d.db) == 0) d.Exec("ROLLBACK");
+            OnSaveFailed.Raise(report);
             return report;
         }
 

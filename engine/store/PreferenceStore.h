@@ -85,6 +85,8 @@ public:
     /// Raised after every successful `Save()`, nothing-to-write ones included, once the store is in
     /// its saved state. Listeners may read, change and save the store.
     Event<const PreferenceSave&> OnSaved;
+    /// Raised after a `Save()` that failed, with its report (`error` set); the changes stay buffered.
+    Event<const PreferenceSave&> OnSaveFailed;
 
 private:
     struct Database;

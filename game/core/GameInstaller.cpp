@@ -14,6 +14,7 @@
 #include "engine/store/PreferenceStore.h"
 #include "engine/trace/Trace.h"
 #include "game/core/GameSettingsInstaller.h"
+#include "game/entities/Player.h"
 #include "game/progression/PlayerBuffing.h"
 #include "game/entities/ZombieSpawner.h"
 #include "game/inventory/ItemActions.h"
@@ -223,6 +224,20 @@ void GameInstaller::SaveGame() {
     _store->SetString(PlayerInventoryId, Engine::WriteRecord(_inventory->GetData()));
     Velkor::PlayerLeveling::Save(*_leveling, *_store, PlayerLevelingId);
     _store->Save();
+}
+
+void GameInstaller::ResetProgress() {
+    if (!_store || !_inventory || !_leveling || !_buffing) return;
+    QuestSystem::QuestsCollection::LoadAllData(*_store, &GetWorld().Module<Engine::Trace>());
+    QuestSystem::QuestsCollection::ClearCurrentData();
+    // A damaged text found at start-up still goes to its ".damaged" key at the next save.
+    _inventory->ReplaceWith(Inventory(true, _inventorySlots));
+    _leveling->_moveSpeedPoints = _leveling->_jumpHeightPoints = _leveling->_maxHealthPoints = 0;
+    _leveling->_resistFallDmgPoints = _leveling->_xp = 0;
+    _leveling->UpdateXp();
+    // The run's stat copy keeps the old bonuses until replaced; before any player there are none.
+    if (EntitySystem::Player::PlayerStats) _leveling->UpdateStats();
+    _buffing->RemoveAllBuffs();
 }
 
 void GameInstaller::OnApplicationPause(bool paused) {

@@ -71,6 +71,11 @@ public:
     /// Quest states (when they exist), "PlayerInventory", "PlayerLeveling", then a flush.
     void SaveGame();
 
+    /// A new game: what a first run over an empty store builds — every quest state read again, no
+    /// current record, the default inventory, a fresh initialised leveling record, no buffs. The
+    /// caller deletes the stored progress first.
+    void ResetProgress();
+
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
     void OnDestroy() override;

@@ -125,6 +125,13 @@ public:
                        int& lastCount);
     bool TryClearSlot(const std::shared_ptr<Slot>& slot);
     void Clear();
+    /// Takes `other`'s slots, capacity and resizability; listeners stay subscribed and hear nothing
+    /// (a new game, before any view shows it).
+    void ReplaceWith(Inventory&& other) {
+        _slots = std::move(other._slots);
+        _minCapacity = other._minCapacity;
+        _resizable = other._resizable;
+    }
     std::shared_ptr<Slot> AddSlot(std::shared_ptr<Slot> slot);
     std::shared_ptr<Slot> AddSlot(bool visible, ItemGroup itemGroup);
     bool TryRemoveSlot(const std::shared_ptr<Slot>& slot, bool checkItem, bool tryMoveItems);

@@ -36,6 +36,12 @@ void RunEffects::ReadNormalFov() {
     if (const Engine::CameraRig* rig = _virtualCamera.Get()) _normalFov = rig->FieldOfView();
 }
 
+void RunEffects::ShiftFov(float normalFov) {
+    _runFov += normalFov - _normalFov;
+    _normalFov = normalFov;
+    if (!_core.IsActive()) Set_fov(_isRun ? _runFov : _normalFov);
+}
+
 void RunEffects::StateChanged(PlayerMovement::State& state) {
     _currentState = &state;
     SetIsRun(state.IsRun());

@@ -43,6 +43,9 @@ public:
     float _fov() const;
     void Set_fov(float degrees);
     float NormalFov() const { return _normalFov; }
+    /// The player's field of view: the normal view becomes `normalFov` and `_runFov` moves by the
+    /// same amount, so running still widens the view; a view at rest takes it at once.
+    void ShiftFov(float normalFov);
 
 protected:
     void Init(PlayerMovement&) override;

@@ -167,7 +167,9 @@ void SwipeLook::PointerMove(const Engine::PointerEvent& event) {
     if (!_isDragging || event.pointerId != _pointerId) return;
     const Engine::Camera* camera = _camera.Get();
     const float h = static_cast<float>(camera ? camera->PixelHeight() : GetWorld().Module<Engine::Screen>().Height());
-    Raise(Engine::Vector2(_sensitive * event.delta.x / h, -(_sensitive * event.delta.y / h)));
+    const float k = _sensitive * _playerFactor;
+    const float y = k * event.delta.y / h;
+    Raise(Engine::Vector2(k * event.delta.x / h, _invertVertical ? y : -y));
 }
 
 void SwipeLook::PointerUp(const Engine::PointerEvent& event) {

@@ -115,6 +115,12 @@ public:
 
     float Sensitive() const { return _sensitive; }
     void SetSensitive(float sensitive) { _sensitive = sensitive; }
+    /// The player's own choice on top of the authored `Sensitive`: a factor, and dragging up
+    /// looking down.
+    void SetPlayerLook(float factor, bool invertVertical) {
+        _playerFactor = factor;
+        _invertVertical = invertVertical;
+    }
 
     void PointerDown(const Engine::PointerEvent& event);
     void PointerMove(const Engine::PointerEvent& event);
@@ -131,6 +137,8 @@ private:
     void Raise(const Engine::Vector2& value);
 
     bool _isDragging = false;
+    float _playerFactor = 1.0f;
+    bool _invertVertical = false;
 };
 
 class CustomButton final : public TouchControl {

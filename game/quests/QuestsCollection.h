@@ -105,6 +105,8 @@ public:
     QuestData* Find(std::int32_t id);
 
     static QuestData* CurrentData() { return s_currentData; }
+    /// No record is being played (a new game starts from the first scene).
+    static void ClearCurrentData() { s_currentData = nullptr; }
     /// A record's state changed (from, to); the record after a completed one is told too.
     static inline Engine::Event<const QuestData&, QuestState, QuestState> OnStateChanged;
     /// `CurrentData` became this record.

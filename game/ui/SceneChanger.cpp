@@ -59,6 +59,7 @@ void SceneChanger::ChangeScene(std::string_view path) {
     _isLoading = true;
     TraceIf(world, "scene.change", {{"path", path}, {"accepted", true}});
     Engine::Ref<SceneLoadProgressView> shown(view);
+    view->SetLevelName(SceneLoadProgressView::LevelNameOf(path));
     view->Enable(ChangeRoutine(
         std::string(path),
         [shown](float progress) {

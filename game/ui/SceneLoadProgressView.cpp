@@ -87,3 +87,30 @@ void SceneLoadProgressView::Trace(const char* op, float progress) {
 }
 
 }  // namespace Velkor
+
+namespace Velkor {
+
+void SceneLoadProgressView::SetLevelName(std::string_view name) {
+    if (Engine::Text* label = _levelNameLabel.Get()) label->SetText(name);
+}
+
+std::string SceneLoadProgressView::LevelNameOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (const std::size_t dot = file.rfind('.'); dot != std::string_view::npos) file = file.substr(0, dot);
+    std::string name;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const char c = file[i];
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool lowerBefore = i > 0 && ((file[i - 1] >= 'a' && file[i - 1] <= 'z') || (file[i - 1] >= '0' && file[i - 1] <= '9'));
+        if (c == '_' || c == '-') {
+            name += ' ';
+            continue;
+        }
+        if (upper && lowerBefore) name += ' ';
+        name += c;
+    }
+    return name;
+}
+
+}  // namespace Velkor

@@ -22,6 +22,8 @@ public:
     std::string _optionsProgressFormat = "{0:f1}%";
     /// Shows the progress, 0 to 1; may be absent.
     Engine::Ref<Engine::Slider> _optionsProgressBar;
+    /// Shows the name of the level being loaded; may be absent.
+    Engine::Ref<Engine::Text> _levelNameLabel;
 
     /// The one view, set by `Initialize`; null once it is gone.
     static SceneLoadProgressView* Instance;
@@ -30,6 +32,7 @@ public:
         v.Field("_optionsProgressLabel", _optionsProgressLabel);
         v.Field("_optionsProgressFormat", _optionsProgressFormat);
         v.Field("_optionsProgressBar", _optionsProgressBar);
+        v.Field("_levelNameLabel", _levelNameLabel);
     }
     void OnValidate() override;
 
@@ -38,6 +41,8 @@ public:
     /// Shows the view at 0 (the bar at 0 of 1, the label at the whole number 0), then runs
     /// `routine` on this view: hiding the view stops it.
     void Enable(Engine::Routine routine);
+    /// The level the next `Enable` loads, as the player reads it.
+    void SetLevelName(std::string_view name);
     /// The label at `progress` × 100 as a float, the bar at `progress`.
     void UpdateProgress(float progress);
     /// The bar at 1 of 1, the label at the whole number 100, then the view hidden.
@@ -46,6 +51,9 @@ public:
     /// The text the label shows (formatted even when the view has no label).
     const std::string& LabelText() const { return _labelText; }
     bool IsShown() const;
+
+    /// "Training Yard" for "levels/TrainingYard.json": the file name, its words apart.
+    static std::string LevelNameOf(std::string_view path);
 
     void OnDestroy() override;
 

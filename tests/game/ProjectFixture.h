@@ -2,6 +2,7 @@
 /// The project of the shipped content in a world of its own, over a store the test owns.
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,7 @@ struct Project {
     // Inside the editor, so that the shipped settings' keyboard-and-mouse controller is chosen.
     Engine::SystemDeviceFacts device{true};
     Engine::RecordingHaptics haptics;
+    Engine::SwitchedHaptics hapticsSwitch{haptics};
     Engine::RecordingUrlOpener urlOpener;
     Engine::World world;
     struct Services : Engine::DI::Installer {
@@ -33,7 +35,7 @@ struct Project {
         Engine::RecordingAdMediation* ads = nullptr;
         Engine::IAnalytics* analytics = nullptr;
         Engine::IDeviceFacts* device = nullptr;
-        Engine::IHaptics* haptics = nullptr;
+        Engine::SwitchedHaptics* haptics = nullptr;
         Engine::IUrlOpener* urlOpener = nullptr;
         void InstallBindings(Engine::DI::Container& c) override {
             c.Bind<Engine::IAdMediation>().FromInstance(*ads);
@@ -42,19 +44,23 @@ struct Project {
             c.Bind<Engine::DebugCommands>().FromInstance(*commands);
             c.Bind<Engine::IDeviceFacts>().FromInstance(*device);
             c.Bind<Engine::IHaptics>().FromInstance(*haptics);
+            c.Bind<Engine::SwitchedHaptics>().FromInstance(*haptics);
             c.Bind<Engine::IUrlOpener>().FromInstance(*urlOpener);
         }
     } services;
 
-    /// Over the shipped content, or the content folder at `root`.
-    explicit Project(Engine::PreferenceStore opened, const std::filesystem::path& root = VELKOR_CONTENT_DIR)
+    /// Over the shipped content, or the content folder at `root`; `prepare` runs on the world
+    /// before the project is installed (to give it input axes, as a run does).
+    explicit Project(Engine::PreferenceStore opened, const std::filesystem::path& root = VELKOR_CONTENT_DIR,
+                     const std::function<void(Engine::World&)>& prepare = {})
         : store(std::move(opened)) {
         world.Module<Engine::ContentLibrary>().SetRoot(root);
+        if (prepare) prepare(world);
         services.store = &store;
         services.ads = &ads;
         services.analytics = &analytics;
         services.device = &device;
-        services.haptics = &haptics;
+        services.haptics = &hapticsSwitch;
         services.urlOpener = &urlOpener;
         services.commands = &world.Module<Engine::DebugCommands>();
         Engine::GameObject& object = world.CreateObject("ProjectContext");

@@ -3,7 +3,12 @@
 /// looks while the cursor is locked (H locks and unlocks it), Space jumps, Left Control crouches.
 /// E interacts with what the interaction ray found on the previous frame (controllers update
 /// before the ray ticks).
+///
+/// Those five keys are named buttons of the input file ("Run", "CursorLock", "Interact",
+/// "KeyboardJump", "KeyboardCrouch"), so that the player can move them; an input without those
+/// names (a bare test world) reads the keys themselves.
 
+#include "engine/input/KeyCode.h"
 #include "game/movement/MovementController.h"
 #include "game/signals/InteractableRaycaster.h"
 
@@ -23,7 +28,22 @@ public:
     void Awake() override;
     void Update() override;
 
+    /// The named buttons this controller reads, with the keys they are shipped with.
+    struct Action {
+        const char* name;
+        Engine::KeyCode key;
+    };
+    static constexpr Action Run{"Run", Engine::KeyCode::LeftShift};
+    static constexpr Action CursorLock{"CursorLock", Engine::KeyCode::H};
+    static constexpr Action Interact{"Interact", Engine::KeyCode::E};
+    static constexpr Action KeyboardJump{"KeyboardJump", Engine::KeyCode::Space};
+    static constexpr Action KeyboardCrouch{"KeyboardCrouch", Engine::KeyCode::LeftControl};
+
 private:
+    bool Held(const Action& action) const;
+    bool Down(const Action& action) const;
+    bool Up(const Action& action) const;
+
     Engine::Input* _input = nullptr;
     InteractableRaycaster* _raycaster = nullptr;
 };

@@ -41,8 +41,16 @@ struct Levels {
 };
 
 // A looping 441 Hz tone from `position` (the listener at the origin, facing +Z), as rendered.
+// The player's volumes: the listener's gain, and the volume of each group (the tone's is `group`).
+struct Volumes {
+    float listener = 1.0f;
+    AudioGroup group = AudioGroup::Effects;
+    float effects = 1.0f;
+    float ambience = 1.0f;
+};
+
 Levels Render(const Vector3& position, float blend, AudioRolloffMode rolloff, float minDistance, float maxDistance,
-              float spread) {
+              float spread, const Volumes& volumes = {}) {
     std::vector<std::int16_t> tone(44100);
     for (std::size_t i = 0; i < tone.size(); ++i)
         tone[i] = static_cast<std::int16_t>(12000.0 * std::sin(2.0 * 3.14159265358979 * 441.0 * static_cast<double>(i) / 44100.0));
@@ -51,7 +59,11 @@ Levels Render(const Vector3& position, float blend, AudioRolloffMode rolloff, fl
         World world;
         Audio& audio = world.Module<Audio>();
         EXPECT_TRUE(kWaveBackend && audio.Open());
+        audio.SetListenerGain(volumes.listener);
+        audio.SetGroupVolume(AudioGroup::Effects, volumes.effects);
+        audio.SetGroupVolume(AudioGroup::Ambience, volumes.ambience);
         auto& s = world.CreateObject("tone").AddComponent<AudioSource>();
+        s.Group = volumes.group;
         s.GetTransform().SetPosition(position);
         s.Clip = &clip;
         s.Loop = true;
@@ -118,6 +130,17 @@ TEST(AudioLevels, DistanceModelsPanningAndSpreadAsOpenAlSoftRendersThem) {
     EXPECT_GT(wide.Total(), linear.Total() * 0.5);
     // Logarithmic from 1 m: half as loud at twice the distance.
     EXPECT_NEAR(far.Total() / near.Total(), 0.5, 0.025);
+}
+
+TEST(AudioLevels, TheListenersGainAndTheSourcesGroupScaleWhatIsHeard) {
+    const Levels full = Render({2, 0, 0}, 0.0f, kLinear, 0.5f, 7.0f, 0.0f);
+    const Levels master = Render({2, 0, 0}, 0.0f, kLinear, 0.5f, 7.0f, 0.0f, {.listener = 0.5f});
+    const Levels ambience =
+        Render({2, 0, 0}, 0.0f, kLinear, 0.5f, 7.0f, 0.0f, {.group = AudioGroup::Ambience, .effects = 0.0f, .ambience = 0.25f});
+    const Levels muted = Render({2, 0, 0}, 0.0f, kLinear, 0.5f, 7.0f, 0.0f, {.effects = 0.0f});
+    EXPECT_NEAR(master.Total() / full.Total(), 0.5, 0.025);
+    EXPECT_NEAR(ambience.Total() / full.Total(), 0.25, 0.0125) << "its own group's volume, not the effects'";
+    EXPECT_LT(muted.Total(), full.Total() * 0.01);
 }
 
 }  // namespace

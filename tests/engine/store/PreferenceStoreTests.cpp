@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "engine/store/PreferenceStore.h"
+#include "tests/engine/store/SaveFault.h"
 #include "tests/engine/store/StoreTestSupport.h"
 
 using namespace Engine;
@@ -177,17 +177,9 @@ TEST_F(PreferenceStoreTest, AFailedSaveLeavesTheFileAsLastSavedAndKeepsTheChange
         ASSERT_TRUE(store.Save().Ok());
 
         // Files may not grow beyond their size now, so the next commit's log write fails.
-        rlimit original{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
-        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = original;
-        small.rlim_cur = 64 * 1024;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         store.SetString("kept", "new");
         for (int i = 0; i < 200; ++i) store.SetString("bulk" + std::to_string(i), std::string(4096, 'b'));
-        PreferenceSave failed = store.Save();
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
-        std::signal(SIGXFSZ, previousHandler);
+        PreferenceSave failed = Engine::Testing::SaveWithFilesCapped(store);
 
         EXPECT_FALSE(failed.Ok());
         EXPECT_NE(failed.error.find(path.string()), std::string::npos) << failed.error;
