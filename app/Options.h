@@ -61,6 +61,8 @@ struct PlayOptions : CommonOptions {
     /// --camera X,Y,Z,PITCH,YAW: a view that outranks the scene's camera rigs (metres, degrees);
     /// empty: the scene's own.
     std::vector<float> camera;
+    /// --record FILE: the window's input written down as an input script, frame by frame.
+    std::string record;
 };
 
 /// The most frames a run or a screenshot is asked for; beyond it counts and times stop being exact.

@@ -26,6 +26,7 @@
 #include "engine/core/FileCheck.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
@@ -96,6 +97,8 @@ struct Session {
     World world;
     std::unique_ptr<InputScriptPlayer> script;
     std::string scriptPath;
+    std::optional<InputScript> loadedScript;  // read before the run is set up, played once it is
+    std::unique_ptr<InputRecorder> recorder;   // before the world goes: it unhooks from its input
     std::optional<QuitSignalScope> quitSignals;
     // What the trace hears from the services; dropped before the world (and its trace) go, so the
     // trace ends with the quit and what the save points did.
@@ -120,8 +123,11 @@ struct Session {
             if (line.level == LogLevel::Error) ++loggedErrors;
         });
         world.GetRandom().Seed(options.seed);
-        // Headless, a phone is a 1080p screen held sideways, a desktop a 720p window.
+        // Headless, a phone is a 1080p screen held sideways, a desktop a 720p window; a recorded
+        // script replays on the screen it was recorded on.
         if (options.phone && !windowed) world.Module<Screen>().SetSize(1920, 1080);
+        if (loadedScript && loadedScript->recorded && !windowed)
+            world.Module<Screen>().SetSize(loadedScript->recorded->screenWidth, loadedScript->recorded->screenHeight);
 
         // The store first: one that is refused stops the run before anything is written.
         auto store = options.store.empty() ? PreferenceStore::OpenDefault() : PreferenceStore::Open(options.store);
@@ -299,23 +305,39 @@ struct Session {
         return [this](std::string_view name) {
             DebugCommands& commands = world.Module<DebugCommands>();
             if (!commands.Has(name)) return false;
+            if (recorder) recorder->CommandRun(name);
             commands.Run(name);
             return true;
         };
     }
 
-    bool LoadScript(const std::string& path, std::ostream& err) {
+    /// Reads --script before the run is set up (a recording names the screen it needs).
+    bool ReadScript(const std::string& path, std::ostream& err) {
         if (path.empty()) return true;
         std::string error;
-        auto loaded = LoadInputScript(path, error);
-        if (!loaded) {
+        loadedScript = LoadInputScript(path, error);
+        if (!loadedScript) {
             err << "velkor: " << error << "\n";
             return false;
         }
         scriptPath = path;
-        script = std::make_unique<InputScriptPlayer>(world, std::move(*loaded), Runner());
-        world.Module<Input>().AddSource(*script);
         return true;
+    }
+
+    void StartScript() {
+        if (!loadedScript) return;
+        script = std::make_unique<InputScriptPlayer>(world, std::move(*loadedScript), Runner());
+        loadedScript.reset();
+        world.Module<Input>().AddSource(*script);
+    }
+
+    /// The seconds frame `frame` lasts: the script's, where it gives them, else `fallback`.
+    float FrameTime(std::int64_t frame, double fallback) const {
+        if (script) {
+            const auto& times = script->Script().frameTimes;
+            if (const auto it = times.find(frame); it != times.end()) return static_cast<float>(it->second);
+        }
+        return static_cast<float>(fallback);
     }
 
     /// Runs the --command names in order; every name is checked before any runs.
@@ -342,12 +364,22 @@ struct Session {
         return true;
     }
 
+    /// One frame, written down when the run records its input.
+    void StepRecorded(float dt) {
+        if (recorder) recorder->BeginFrame(dt);
+        world.Step(dt);
+        if (recorder) recorder->EndFrame();
+    }
+
     /// Ends the run: the reason, then quit delivered to every component (both traced). The store
     /// is not saved here: that is the save points' work, during the quit. Answers the reason given.
     std::string Finish(std::string reason, std::int64_t frames) {
         if (!firstLevelErrors.empty()) reason = "the first level could not be loaded";
         nlohmann::json fields{{"reason", reason}, {"frames", frames}};
         if (reason == kSignalReason) fields["signal"] = SignalName(QuitSignalNumber());
+        // A window closed (or a script's quit) ends the replay in the same frame; a signal is
+        // not the player's input.
+        if (recorder && world.QuitRequested() && !QuitSignalReceived()) recorder->Quit();
         world.Module<Trace>().Write("run.end", fields);
         world.Quit();
         return reason;
@@ -368,8 +400,10 @@ struct Session {
         else
             out << "Velkor: scene \"" << scene.Name() << "\" (" << scene.Path() << ", build index "
                 << scene.BuildIndex() << ").\n";
-        std::snprintf(line, sizeof line, "  frames:  %lld at %s s = %.2f s of game time\n",
-                      static_cast<long long>(time.FrameCount()), FrameTimeText(dt).c_str(), time.TimeSinceStart());
+        const std::string step =
+            script && !script->Script().frameTimes.empty() ? "the script's frame times" : FrameTimeText(dt) + " s";
+        std::snprintf(line, sizeof line, "  frames:  %lld at %s = %.2f s of game time\n",
+                      static_cast<long long>(time.FrameCount()), step.c_str(), time.TimeSinceStart());
         out << line;
         auto count = [](std::size_t n, const char* one, const char* many) {
             return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -416,10 +450,9 @@ void PlaceViewpoint(World& world, const std::vector<float>& pose) {
 int RunLoop(Session& session, const RunOptions& options, std::ostream& out, std::ostream& err) {
     World& world = session.world;
     const std::int64_t frames = FramesToRun(options);
-    const auto dt = static_cast<float>(options.dt);
     std::int64_t run = 0;
     while (run < frames && KeepRunning(world)) {
-        world.Step(dt);
+        world.Step(session.FrameTime(world.GetTime().FrameCount() + 1, options.dt));
         ++run;
     }
     const std::string reason = session.Finish(
@@ -430,14 +463,19 @@ int RunLoop(Session& session, const RunOptions& options, std::ostream& out, std:
 
 }  // namespace
 
-int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
+int RunHeadless(const RunOptions& given, std::ostream& out, std::ostream& err) {
     Session session;
+    if (!session.ReadScript(given.script, err)) return kExitBadInput;
+    RunOptions options = given;
+    // A script with its frames' times (a recording) runs to its last frame unless told otherwise.
+    if (!options.frames && !options.seconds && session.loadedScript && !session.loadedScript->frameTimes.empty())
+        options.frames = std::clamp<std::int64_t>(session.loadedScript->LastFrame(), 1, kMaxFrames);
     const nlohmann::json extra{{"dt", options.dt},
                                {"frames", FramesToRun(options)},
                                {"script", options.script.empty() ? nlohmann::json() : nlohmann::json(options.script)}};
-    if (!session.Prepare(options, "run", extra, false, err) || !session.LoadScript(options.script, err) ||
-        !session.RunCommands(options.commands, err))
-        return kExitBadInput;
+    if (!session.Prepare(options, "run", extra, false, err)) return kExitBadInput;
+    session.StartScript();
+    if (!session.RunCommands(options.commands, err)) return kExitBadInput;
     return RunLoop(session, options, out, err);
 }
 
@@ -464,7 +502,8 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
             err << "velkor: cannot take a screenshot: " << error << "\n";
             return kExitNoWindow;
         }
-        err << "velkor: cannot open a window (" << error << "); running headless for 10 seconds instead\n";
+        err << "velkor: cannot open a window (" << error << "); running headless for 10 seconds instead"
+            << (options.record.empty() ? "" : ", and --record has no window's input to write down") << "\n";
         RunOptions fallback;
         static_cast<CommonOptions&>(fallback) = options;
         fallback.summary = true;
@@ -472,9 +511,19 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         return RunHeadless(fallback, out, err);
     }
     const nlohmann::json extra{{"window", window->Description()},
-                               {"script", options.script.empty() ? nlohmann::json() : nlohmann::json(options.script)}};
-    if (!session->Prepare(options, "play", extra, true, err) || !session->LoadScript(options.script, err))
-        return kExitBadInput;
+                               {"script", options.script.empty() ? nlohmann::json() : nlohmann::json(options.script)},
+                               {"record", options.record.empty() ? nlohmann::json() : nlohmann::json(options.record)}};
+    if (!session->ReadScript(options.script, err)) return kExitBadInput;
+    // Before the scene is built: what the first frames' scene does to input is heard too.
+    if (!options.record.empty()) {
+        session->recorder = InputRecorder::Open(session->world, options.record, options.seed, error);
+        if (!session->recorder) {
+            err << "velkor: " << error << "\n";
+            return kExitBadInput;
+        }
+    }
+    if (!session->Prepare(options, "play", extra, true, err)) return kExitBadInput;
+    session->StartScript();
     window->SetOverlaySeams(
         {[&session] { return session->world.Module<DebugCommands>().Names(); }, session->Runner()});
     World& world = session->world;
@@ -484,7 +533,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         const std::int64_t frames = options.frames > 0 ? options.frames : 1;
         for (std::int64_t i = 1; i <= frames && KeepRunning(world); ++i) {
             if (i == frames) window->RequestCapture();
-            world.Step(1.0f / 60.0f);
+            session->StepRecorded(1.0f / 60.0f);
         }
         session->Finish(EndReason(world, window->Closed(), "the screenshot was taken"), world.GetTime().FrameCount());
         if (!session->firstLevelErrors.empty()) return session->EndCode(options, err);
@@ -515,7 +564,7 @@ int Play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
         if (dt > 0.1) dt = 0.1;
-        world.Step(static_cast<float>(dt));
+        session->StepRecorded(static_cast<float>(dt));
     }
     session->Finish(EndReason(world, window->Closed(), "quit"), world.GetTime().FrameCount());
     return session->EndCode(options, err);

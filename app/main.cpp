@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
     CLI::Option* shot =
         playCommand->add_option("--screenshot", play.screenshot, "Render, write this PNG file and quit");
     playCommand->add_option("--script", play.script, "Input script (JSON) to play in the window, as run does");
+    playCommand->add_option("--record", play.record,
+                            "Write the input of this run, with every frame's time, as an input script that "
+                            "run --script replays");
     playCommand->add_option("--frames", play.frames, "Frames to render before the screenshot")
         ->check(CLI::Range(std::int64_t{1}, kMaxFrames))
         ->needs(shot)

@@ -113,6 +113,8 @@ const Touch& Input::GetTouch(int index) const {
 
 void Input::PressKey(KeyCode key) {
     if (key == KeyCode::None || key >= KeyCode::Count || GetKey(key)) return;
+    if (InputTap* tap = Tap()) tap->KeyChanged(key, true);
+    const Feeding feeding(*this);
     m_held.set(Index(key));
     m_down.set(Index(key));
     if (key == KeyCode::Mouse0 && m_mouseAsFinger && m_mouseFinger < 0) {
@@ -123,6 +125,8 @@ void Input::PressKey(KeyCode key) {
 
 void Input::ReleaseKey(KeyCode key) {
     if (key == KeyCode::None || key >= KeyCode::Count || !GetKey(key)) return;
+    if (InputTap* tap = Tap()) tap->KeyChanged(key, false);
+    const Feeding feeding(*this);
     m_held.reset(Index(key));
     m_up.set(Index(key));
     if (key == KeyCode::Mouse0 && m_mouseFinger >= 0) {
@@ -132,6 +136,8 @@ void Input::ReleaseKey(KeyCode key) {
 }
 
 void Input::MoveMouseTo(const Vector2& position) {
+    if (InputTap* tap = Tap()) tap->MouseMovedTo(position);
+    const Feeding feeding(*this);
     if (m_hasMousePosition) m_mouseDelta += position - m_mousePosition;
     m_mousePosition = position;
     m_hasMousePosition = true;
@@ -139,12 +145,16 @@ void Input::MoveMouseTo(const Vector2& position) {
 }
 
 void Input::MoveMouseBy(const Vector2& delta) {
+    if (InputTap* tap = Tap()) tap->MouseMovedBy(delta);
+    const Feeding feeding(*this);
     m_mouseDelta += delta;
     m_mousePosition += delta;
     if (m_mouseFinger >= 0) FingerMove(m_mouseFinger, m_mousePosition);
 }
 
 void Input::SetMousePosition(const Vector2& position) {
+    if (InputTap* tap = Tap()) tap->MousePlaced(position);
+    const Feeding feeding(*this);
     m_mousePosition = position;
     m_hasMousePosition = true;
     if (m_mouseFinger >= 0) FingerMove(m_mouseFinger, m_mousePosition);
@@ -154,12 +164,16 @@ void Input::SetGamepadAxis(GamepadAxis axis, float value) {
     if (axis >= GamepadAxis::Count) return;
     const bool trigger = axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
     if (!(value == value)) value = 0.0f;  // NaN
-    m_pad[static_cast<std::size_t>(axis)] = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+    value = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+    if (value == m_pad[static_cast<std::size_t>(axis)]) return;
+    if (InputTap* tap = Tap()) tap->GamepadAxisSet(axis, value);
+    m_pad[static_cast<std::size_t>(axis)] = value;
 }
 
 void Input::SetAxisOverride(std::string_view name, std::optional<float> value) {
     Named* n = FindMutable(name);
     if (!n) throw std::invalid_argument("Input axis \"" + std::string(name) + "\" is not set up");
+    if (InputTap* tap = Tap()) tap->AxisOverridden(name, value);
     n->override = value;
 }
 
@@ -177,6 +191,8 @@ int Input::FreeFingerId() const {
 
 bool Input::FingerDown(int fingerId, const Vector2& position) {
     if (IsFingerDown(fingerId)) return false;
+    if (InputTap* tap = Tap()) tap->FingerChanged(InputTap::FingerChange::Down, fingerId, position);
+    const Feeding feeding(*this);
     FlushPointerMoves();
     // A finger lifted earlier this frame and pressed again becomes a new press.
     std::erase_if(m_fingers, [fingerId](const Finger& f) { return f.id == fingerId; });
@@ -189,6 +205,7 @@ bool Input::FingerDown(int fingerId, const Vector2& position) {
 bool Input::FingerMove(int fingerId, const Vector2& position) {
     for (Finger& f : m_fingers) {
         if (f.id != fingerId || f.lifted) continue;
+        if (InputTap* tap = Tap()) tap->FingerChanged(InputTap::FingerChange::Move, fingerId, position);
         const Vector2 delta = position - f.position;
         f.position = position;
         f.moved = true;
@@ -207,6 +224,8 @@ bool Input::FingerMove(int fingerId, const Vector2& position) {
 
 bool Input::FingerUp(int fingerId, const Vector2& position) {
     if (!IsFingerDown(fingerId)) return false;
+    if (InputTap* tap = Tap()) tap->FingerChanged(InputTap::FingerChange::Up, fingerId, position);
+    const Feeding feeding(*this);
     FlushPointerMoves();
     for (Finger& f : m_fingers) {
         if (f.id != fingerId || f.lifted) continue;
@@ -233,6 +252,8 @@ void Input::FlushPointerMoves() {
 void Input::LiftAllFingers(std::string_view reason) {
     FlushPointerMoves();
     if (!std::any_of(m_fingers.begin(), m_fingers.end(), [](const Finger& f) { return !f.lifted; })) return;
+    if (InputTap* tap = Tap()) tap->FingersLifted(reason);
+    const Feeding feeding(*this);
     Trace& trace = m_world.Module<Trace>();
     if (trace.IsRecording()) {
         nlohmann::json fingers = nlohmann::json::array();

@@ -37,6 +37,25 @@ public:
     virtual void Poll(Input& input) = 0;
 };
 
+/// Hears the input the sources feed, as they feed it and only when it changes something; what
+/// input derives by itself (the mouse's finger, the lifts before a pause) is not heard again.
+/// `velkor play --record` writes it down as an input script.
+class InputTap {
+public:
+    virtual ~InputTap() = default;
+    virtual void KeyChanged(KeyCode key, bool down) = 0;
+    virtual void MouseMovedBy(const Vector2& delta) = 0;
+    virtual void MouseMovedTo(const Vector2& position) = 0;
+    /// The pointer placed without counting as movement.
+    virtual void MousePlaced(const Vector2& position) = 0;
+    virtual void Scrolled(float amount) = 0;
+    virtual void GamepadAxisSet(GamepadAxis axis, float value) = 0;
+    virtual void AxisOverridden(std::string_view name, std::optional<float> value) = 0;
+    enum class FingerChange { Down, Move, Up };
+    virtual void FingerChanged(FingerChange change, int finger, const Vector2& position) = 0;
+    virtual void FingersLifted(std::string_view reason) = 0;
+};
+
 enum class CursorLockMode { None, Locked, Confined };
 
 /// One finger's event.
@@ -84,6 +103,8 @@ public:
     const std::vector<InputAxis>& Axes() const { return m_configured; }
     void AddSource(InputSource& source) { m_sources.push_back(&source); }
     void RemoveSource(InputSource& source);
+    /// Hears what the sources feed from now on (nullptr: nothing); the tap outlives its use.
+    void SetTap(InputTap* tap) { m_tap = tap; }
 
     // ---- Reading (the game) --------------------------------------------------------------------
     /// The named axis, smoothed as its entries say. An unknown name is an invalid-argument error.
@@ -139,7 +160,10 @@ public:
     void MoveMouseBy(const Vector2& delta);
     /// Puts the pointer at `position` without counting it as movement.
     void SetMousePosition(const Vector2& position);
-    void Scroll(float amount) { m_scroll += amount; }
+    void Scroll(float amount) {
+        if (InputTap* tap = Tap()) tap->Scrolled(amount);
+        m_scroll += amount;
+    }
     /// [-1, 1] (triggers [0, 1]); values outside are clamped.
     void SetGamepadAxis(GamepadAxis axis, float value);
     /// Holds a named axis at `value` (GetAxis and GetAxisRaw read it) until cleared with nullopt.
@@ -189,6 +213,16 @@ private:
     };
 
     static std::size_t Index(KeyCode key) { return static_cast<std::size_t>(key); }
+    /// The tap, unless this call was made by input itself while feeding (a mouse finger).
+    InputTap* Tap() const { return m_feeding == 0 ? m_tap : nullptr; }
+    /// Marks the feeding calls made inside one, which the tap hears as part of it.
+    struct Feeding {
+        explicit Feeding(Input& input) : depth(input.m_feeding) { ++depth; }
+        ~Feeding() { --depth; }
+        Feeding(const Feeding&) = delete;
+        Feeding& operator=(const Feeding&) = delete;
+        int& depth;
+    };
     const Named& Find(std::string_view name) const;
     Named* FindMutable(std::string_view name);
     float EntryValue(Entry& e, float dt);
@@ -219,6 +253,8 @@ private:
     bool m_cursorVisible = true;
     bool m_mouseAsFinger = false;
     UIClickResolver m_clickResolver;
+    InputTap* m_tap = nullptr;
+    int m_feeding = 0;
 };
 
 }  // namespace Engine

@@ -1,5 +1,6 @@
 #include "engine/input/InputScript.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/input/JsonPlace.h"
@@ -10,9 +11,29 @@ namespace Engine {
 namespace {
 using Action = InputScriptStep::Action;
 
-constexpr std::array<std::string_view, 15> kActionNames{
-    "press",    "release", "axis",   "gamepadAxis", "mouseMove", "mouseTo",    "fingerDown", "fingerMove",
-    "fingerUp", "pause",   "resume", "command",     "quit",      "fingerDrag", "ui.click"};
+constexpr std::array<std::string_view, 19> kActionNames{
+    "press",    "release", "axis",     "gamepadAxis", "mouseMove",   "mouseTo",  "fingerDown",
+    "fingerMove", "fingerUp", "pause", "resume",      "command",     "quit",     "fingerDrag",
+    "ui.click", "mouseAt", "scroll",   "liftFingers", "frameTime"};
+
+// A recorded script's header: where it came from, so a replay can be set up like it.
+bool ParseRecording(const nlohmann::json& r, Internal::JsonPlace& place, InputRecording& out) {
+    if (!r.is_object()) return place.Fail("/recorded", "expected an object with \"seed\" and \"screen\"");
+    if (!place.OnlyKeys(r, "/recorded", {"seed", "screen"})) return false;
+    const auto seed = r.find("seed");
+    if (seed == r.end() || !seed->is_number_unsigned())
+        return place.Fail("/recorded/seed", "expected the run's seed, a whole number from 0");
+    out.seed = seed->get<std::uint64_t>();
+    const auto screen = r.find("screen");
+    if (screen == r.end() || !screen->is_array() || screen->size() != 2 || !(*screen)[0].is_number_integer() ||
+        !(*screen)[1].is_number_integer() || (*screen)[0].get<std::int64_t>() < 1 ||
+        (*screen)[1].get<std::int64_t>() < 1 || (*screen)[0].get<std::int64_t>() > 65536 ||
+        (*screen)[1].get<std::int64_t>() > 65536)
+        return place.Fail("/recorded/screen", "expected [width, height] in pixels, each in [1, 65536]");
+    out.screenWidth = (*screen)[0].get<int>();
+    out.screenHeight = (*screen)[1].get<int>();
+    return true;
+}
 
 std::string ActionList() {
     std::string list;
@@ -27,13 +48,18 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
                                             std::string& error) {
     Internal::JsonPlace place{source, error};
     if (!document.is_object()) return place.Fail("", "expected an object with \"steps\""), std::nullopt;
-    if (!place.OnlyKeys(document, "", {"steps"})) return std::nullopt;
+    if (!place.OnlyKeys(document, "", {"recorded", "steps"})) return std::nullopt;
     auto steps = document.find("steps");
     if (steps == document.end() || !steps->is_array())
         return place.Fail("/steps", "expected an array of steps"), std::nullopt;
 
     InputScript script;
     script.source = source;
+    if (const auto recorded = document.find("recorded"); recorded != document.end()) {
+        InputRecording recording;
+        if (!ParseRecording(*recorded, place, recording)) return std::nullopt;
+        script.recorded = recording;
+    }
     script.steps.reserve(steps->size());
     for (std::size_t i = 0; i < steps->size(); ++i) {
         const nlohmann::json& s = (*steps)[i];
@@ -155,6 +181,35 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
             case Action::Command:
                 ok = place.OnlyKeys(s, at, {"frame", "time", "do", "name"}) && place.String(s, at, "name", step.name);
                 break;
+            case Action::MouseAt:
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "position"}) && vector("position");
+                break;
+            case Action::Scroll: {
+                float amount = 0.0f;
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "amount"});
+                if (ok && !s.contains("amount")) ok = place.Fail(at, "missing \"amount\"");
+                ok = ok && place.Number(s, at, "amount", amount);
+                step.value = amount;
+                break;
+            }
+            case Action::LiftFingers:
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "reason"}) &&
+                     place.String(s, at, "reason", step.reason);
+                break;
+            case Action::FrameTime: {
+                if (step.frame < 0) ok = place.Fail(at, "a frame time belongs to a \"frame\", not a \"time\"");
+                ok = ok && place.OnlyKeys(s, at, {"frame", "do", "seconds"});
+                const auto seconds = s.find("seconds");
+                if (ok && (seconds == s.end() || !seconds->is_number() || !(seconds->get<double>() >= 0.0) ||
+                           seconds->get<double>() > 1.0))
+                    ok = place.Fail(at + "/seconds", "expected the frame's seconds in [0, 1]");
+                if (ok) {
+                    step.seconds = seconds->get<double>();
+                    if (!script.frameTimes.emplace(step.frame, step.seconds).second)
+                        ok = place.Fail(at + "/frame", "frame " + std::to_string(step.frame) + " has a frame time already");
+                }
+                break;
+            }
             case Action::Pause:
             case Action::Resume:
             case Action::Quit:
@@ -165,6 +220,12 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
         script.steps.push_back(std::move(step));
     }
     return script;
+}
+
+std::int64_t InputScript::LastFrame() const {
+    std::int64_t last = 0;
+    for (const InputScriptStep& step : steps) last = std::max(last, step.frame);
+    return last;
 }
 
 std::optional<InputScript> LoadInputScript(const std::string& path, std::string& error) {
@@ -234,6 +295,11 @@ void InputScriptPlayer::Poll(Input& input) {
 void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Input& input) {
     Trace& trace = m_world.Module<Trace>();
     nlohmann::json fields{{"step", index}, {"do", ActionName(step.action)}};
+    // A recording is the run's own input: replayed, it leaves the trace the run left.
+    const bool traced = !m_script.recorded;
+    auto write = [&](const nlohmann::json& f) {
+        if (traced) trace.Write("script", f);
+    };
     auto fail = [&](const std::string& message) {
         trace.Write("script.error", {{"step", index}, {"do", ActionName(step.action)}, {"message", message}});
     };
@@ -244,37 +310,37 @@ void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Inpu
         case Action::Press:
         case Action::Release:
             fields["key"] = KeyName(step.key);
-            trace.Write("script", fields);
+            write(fields);
             step.action == Action::Press ? input.PressKey(step.key) : input.ReleaseKey(step.key);
             return;
         case Action::Axis:
             fields["name"] = step.name;
             fields["value"] = step.value ? nlohmann::json(*step.value) : nlohmann::json();
             if (!input.HasAxis(step.name)) return fail("there is no input axis \"" + step.name + "\"");
-            trace.Write("script", fields);
+            write(fields);
             input.SetAxisOverride(step.name, step.value);
             return;
         case Action::GamepadAxis:
             fields["axis"] = GamepadAxisName(step.gamepadAxis);
             fields["value"] = *step.value;
-            trace.Write("script", fields);
+            write(fields);
             input.SetGamepadAxis(step.gamepadAxis, *step.value);
             return;
         case Action::MouseMove:
             fields["delta"] = vec(step.vector);
-            trace.Write("script", fields);
+            write(fields);
             input.MoveMouseBy(step.vector);
             return;
         case Action::MouseTo:
             fields["position"] = vec(Pixels(step));
-            trace.Write("script", fields);
+            write(fields);
             input.MoveMouseTo(Pixels(step));
             return;
         case Action::FingerDown:
             fields["finger"] = step.finger;
             fields["position"] = vec(Pixels(step));
             if (input.IsFingerDown(step.finger)) return fail(fingerText + " is already down");
-            trace.Write("script", fields);
+            write(fields);
             input.FingerDown(step.finger, Pixels(step));
             return;
         case Action::FingerDrag: {
@@ -287,7 +353,7 @@ void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Inpu
             Vector2 from = Pixels(step);
             for (int t = 0; t < input.TouchCount(); ++t)
                 if (input.GetTouch(t).fingerId == step.finger) from = input.GetTouch(t).position;
-            trace.Write("script", fields);
+            write(fields);
             m_drags.push_back({index, step.finger, from, Pixels(step), step.frames, 0});
             if (Step(m_drags.back(), input)) m_drags.pop_back();  // the first step is this frame's
             return;
@@ -304,7 +370,7 @@ void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Inpu
             const int finger = input.FreeFingerId();
             fields["finger"] = finger;
             fields["position"] = vec(at);
-            trace.Write("script", fields);
+            write(fields);
             input.FingerDown(finger, at);
             m_lifts.push_back({finger, at});
             return;
@@ -318,24 +384,41 @@ void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Inpu
                 for (int t = 0; t < input.TouchCount(); ++t)
                     if (input.GetTouch(t).fingerId == step.finger) at = input.GetTouch(t).position;
             fields["position"] = vec(at);
-            trace.Write("script", fields);
+            write(fields);
             step.action == Action::FingerMove ? input.FingerMove(step.finger, at) : input.FingerUp(step.finger, at);
             return;
         }
         case Action::Pause:
         case Action::Resume:
-            trace.Write("script", fields);
+            write(fields);
             if (step.action == Action::Pause) input.LiftAllFingers("pause");
             m_world.SendApplicationPause(step.action == Action::Pause);
             return;
         case Action::Command:
             fields["name"] = step.name;
-            trace.Write("script", fields);
+            write(fields);
             if (!m_runCommand || !m_runCommand(step.name)) fail("there is no debug command \"" + step.name + "\"");
             return;
         case Action::Quit:
-            trace.Write("script", fields);
+            write(fields);
             m_world.RequestQuit();
+            return;
+        case Action::MouseAt:
+            fields["position"] = vec(step.vector);
+            write(fields);
+            input.SetMousePosition(step.vector);
+            return;
+        case Action::Scroll:
+            fields["amount"] = *step.value;
+            write(fields);
+            input.Scroll(*step.value);
+            return;
+        case Action::LiftFingers:
+            fields["reason"] = step.reason;
+            write(fields);
+            input.LiftAllFingers(step.reason);
+            return;
+        case Action::FrameTime:  // the run's loop reads it before the frame
             return;
     }
 }

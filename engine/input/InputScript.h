@@ -5,6 +5,7 @@
 /// Same script, same seed, same frame time: the same run.
 
 #include <functional>
+#include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -35,7 +36,11 @@ struct InputScriptStep {
         Command,
         Quit,
         FingerDrag,
-        UIClick
+        UIClick,
+        MouseAt,
+        Scroll,
+        LiftFingers,
+        FrameTime
     };
 
     /// At this frame (from 1), or, when negative, at `time`.
@@ -46,8 +51,12 @@ struct InputScriptStep {
     KeyCode key = KeyCode::None;
     /// The axis (Axis) or the command (Command).
     std::string name;
-    /// Axis, GamepadAxis: the value; no value clears an axis override.
+    /// Axis, GamepadAxis, Scroll: the value; no value clears an axis override.
     std::optional<float> value;
+    /// FrameTime: the seconds this frame lasts.
+    double seconds = 0.0;
+    /// LiftFingers: why ("focus").
+    std::string reason;
     Engine::GamepadAxis gamepadAxis = Engine::GamepadAxis::LeftX;
     /// MouseMove: the delta; MouseTo and fingers: the position (FingerUp: optional, else in place);
     /// FingerDrag: the target.
@@ -62,9 +71,21 @@ struct InputScriptStep {
     UIClickRequest click;
 };
 
+/// What a recorded script says of the run it came from.
+struct InputRecording {
+    std::uint64_t seed = 0;
+    int screenWidth = 0, screenHeight = 0;
+};
+
 struct InputScript {
     std::string source;  ///< the file it came from, for messages
     std::vector<InputScriptStep> steps;
+    /// Written by a recorder: its steps are the run's own input and go untraced.
+    std::optional<InputRecording> recorded;
+    /// The seconds of a frame, by frame number; from the `frameTime` steps.
+    std::map<std::int64_t, double> frameTimes;
+    /// The last frame a `frame` step names (0: none).
+    std::int64_t LastFrame() const;
 };
 
 std::string_view ActionName(InputScriptStep::Action action);
@@ -89,6 +110,7 @@ public:
     void Poll(Input& input) override;
     /// Every step has run (and every drag and click has ended).
     bool Finished() const { return m_remaining == 0 && m_drags.empty() && m_lifts.empty(); }
+    const InputScript& Script() const { return m_script; }
 
 private:
     struct Drag {

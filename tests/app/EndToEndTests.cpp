@@ -533,3 +533,108 @@ TEST(Velkor, TheUIShowcaseIsClickedByScriptByMouseAndAsAPhonesFinger) {
         EXPECT_TRUE(dumped);
     }
 }
+
+namespace {
+
+std::vector<nlohmann::json> TraceLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+// The trace between run.start and run.end, without the lines a driving script writes of itself.
+std::vector<nlohmann::json> Played(const std::string& text) {
+    std::vector<nlohmann::json> played;
+    bool started = false;
+    for (nlohmann::json& line : TraceLines(text)) {
+        if (line["kind"] == "run.end") break;
+        if (started && line["kind"] != "script") played.push_back(std::move(line));
+        started = started || line["kind"] == "run.start";
+    }
+    return played;
+}
+
+TEST(Recording, AWindowRunIsRecordedWithItsFrameTimesAndReplaysToItsTrace) {
+    // The hands of a player among zombies: walk, look, jump, swing, stop; then close the window.
+    const std::string hands = Temp("hands.json"), recording = Temp("recording.json");
+    std::ofstream(hands) << R"({"steps": [
+        {"frame": 5, "do": "press", "key": "W"},
+        {"frame": 20, "do": "mouseMove", "delta": [40, -5]},
+        {"frame": 30, "do": "press", "key": "Space"},
+        {"frame": 32, "do": "release", "key": "Space"},
+        {"frame": 40, "do": "press", "key": "Mouse0"},
+        {"frame": 44, "do": "release", "key": "Mouse0"},
+        {"frame": 60, "do": "release", "key": "W"},
+        {"frame": 120, "do": "quit"}]})";
+    ForgetStore();
+    const Result live = Velkor("play " + Store() + "--scene levels/tests/ZombieArena.json --audio off --seed 4 --script \"" + hands +
+                                   "\" --record \"" + recording + "\" --trace \"" + Temp("live.jsonl") + "\"",
+                               "SDL_VIDEODRIVER=offscreen");
+    ASSERT_EQ(live.code, 0) << live.err;
+
+    const auto script = nlohmann::json::parse(Slurp(recording));
+    EXPECT_EQ(script["recorded"]["seed"], 4);
+    std::set<double> frameTimes;
+    std::vector<std::string> presses;
+    for (const nlohmann::json& step : script["steps"]) {
+        if (step["do"] == "frameTime") frameTimes.insert(step["seconds"].get<double>());
+        if (step["do"] == "press") presses.push_back(step["key"].get<std::string>() + "@" + step["frame"].dump());
+    }
+    EXPECT_GT(frameTimes.size(), 1u) << "a window's frames differ";
+    EXPECT_EQ(presses, (std::vector<std::string>{"W@5", "Space@30", "Mouse0@40"}));
+    EXPECT_EQ(script["steps"].back(), (nlohmann::json{{"frame", 120}, {"do", "quit"}}));
+
+    std::string traces[2];
+    for (std::string& trace : traces) {
+        ForgetStore();
+        const std::string file = Temp("replay.jsonl");
+        const Result replay =
+            Velkor("run " + Store() + "--scene levels/tests/ZombieArena.json --seed 4 --script \"" + recording +
+                   "\" --trace \"" + file + "\"");
+        ASSERT_EQ(replay.code, 0) << replay.err;
+        trace = Slurp(file);
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    const std::vector<nlohmann::json> replayed = Played(traces[0]), played = Played(Slurp(Temp("live.jsonl")));
+    // The swing reached the game: the replay is not just the scene starting alike.
+    ASSERT_TRUE(std::any_of(played.begin(), played.end(), [](const nlohmann::json& l) { return l["kind"] == "combat.attack"; }));
+    EXPECT_EQ(replayed.size(), played.size());
+    for (std::size_t i = 0; i < std::min(replayed.size(), played.size()); ++i)
+        ASSERT_EQ(replayed[i], played[i]) << "line " << i << " after run.start";
+}
+
+TEST(Recording, AKilledRecordingStillLeavesAScriptUpToItsLastWholeFrame) {
+    const std::string recording = Temp("recording.json"), store = Temp("preferences.sqlite");
+    std::remove(recording.c_str());
+    std::vector<std::string> args{VELKOR_EXECUTABLE, "play", "--scene", "levels/first.json", "--audio", "off",
+                                  "--store", store, "--record", recording};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen"};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Slurp(recording).find("\"frame\": 40,") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const auto script = nlohmann::json::parse(Slurp(recording));  // whole, though the writer was killed
+    ASSERT_GE(script["steps"].size(), 40u);
+    const auto last = script["steps"].back()["frame"].get<std::int64_t>();
+    ForgetStore();
+    const Result replay = Velkor("run " + Store() + "--scene levels/first.json --script \"" + recording + "\" --summary");
+    ASSERT_EQ(replay.code, 0) << replay.err;
+    EXPECT_NE(replay.out.find("frames:  " + std::to_string(last) + " at"), std::string::npos) << replay.out;
+}
+
+}  // namespace
