@@ -112,17 +112,27 @@ TEST(Velkor, BadOptionsAreRefusedWithAMessage) {
     EXPECT_NE(both.err.find("excludes"), std::string::npos) << both.err;
 }
 
+// Starts the executable with `args` (the first is the executable) and `environment` added to ours.
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& environment = {}) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
 TEST(Velkor, SigtermQuitsTheRunThroughItsUsualEnd) {
     const std::string trace = Temp("trace.jsonl"), store = Temp("preferences.sqlite");
     std::remove(trace.c_str());
     // Far more frames than the test waits for: only the signal ends this run.
-    std::vector<std::string> args{VELKOR_EXECUTABLE, "run", "--strict", "--frames", "1000000000",
-                                  "--store",         store, "--trace",  trace};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t pid =
+        Spawn({VELKOR_EXECUTABLE, "run", "--strict", "--frames", "1000000000", "--store", store, "--trace", trace});
+    ASSERT_GT(pid, 0);
 
     // The handlers are in place once the scene is up; a signal before that would just kill it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -607,18 +617,10 @@ TEST(Recording, AWindowRunIsRecordedWithItsFrameTimesAndReplaysToItsTrace) {
 TEST(Recording, AKilledRecordingStillLeavesAScriptUpToItsLastWholeFrame) {
     const std::string recording = Temp("recording.json"), store = Temp("preferences.sqlite");
     std::remove(recording.c_str());
-    std::vector<std::string> args{VELKOR_EXECUTABLE, "play", "--scene", "levels/first.json", "--audio", "off",
-                                  "--store", store, "--record", recording};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen"};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    const pid_t pid = Spawn({VELKOR_EXECUTABLE, "play", "--scene", "levels/first.json", "--audio", "off", "--store",
+                             store, "--record", recording},
+                            {"SDL_VIDEODRIVER=offscreen"});
+    ASSERT_GT(pid, 0);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Slurp(recording).find("\"frame\": 40,") == std::string::npos && std::chrono::steady_clock::now() < deadline)

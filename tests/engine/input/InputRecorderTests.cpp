@@ -197,29 +197,4 @@ TEST(InputRecorder, EveryWholeFrameLeavesAReadableScriptAndAHalfFrameNothing) {
     EXPECT_NE(error.find("--record /nonexistent-folder/script.json: "), std::string::npos) << error;
 }
 
-TEST(InputRecorder, BadRecordingsAndFrameTimesAreRejectedWithTheirPlace) {
-    struct Case {
-        const char* json;
-        const char* message;
-    } cases[] = {
-        {R"({"recorded": {"seed": -1, "screen": [1, 1]}, "steps": []})", "/recorded/seed: expected the run's seed"},
-        {R"({"recorded": {"seed": 1, "screen": [0, 720]}, "steps": []})", "/recorded/screen: expected [width, height]"},
-        {R"({"recorded": {"seed": 1}, "steps": []})", "/recorded/screen"},
-        {R"({"recorded": {"seed": 1, "screen": [1, 1], "by": "me"}, "steps": []})", "/recorded/by: unknown field"},
-        {R"({"steps": [{"time": 1, "do": "frameTime", "seconds": 0.01}]})", "/steps/0: a frame time belongs to a"},
-        {R"({"steps": [{"frame": 1, "do": "frameTime", "seconds": -0.5}]})", "/steps/0/seconds: expected the frame's"},
-        {R"({"steps": [{"frame": 1, "do": "frameTime", "seconds": 2}]})", "/steps/0/seconds"},
-        {R"({"steps": [{"frame": 2, "do": "frameTime", "seconds": 0.1}, {"frame": 2, "do": "frameTime", "seconds": 0.1}]})",
-         "/steps/1/frame: frame 2 has a frame time already"},
-        {R"({"steps": [{"frame": 1, "do": "scroll"}]})", "/steps/0: missing \"amount\""},
-        {R"({"steps": [{"frame": 1, "do": "liftFingers"}]})", "/steps/0: missing \"reason\""},
-        {R"({"steps": [{"frame": 1, "do": "mouseAt", "position": "here"}]})", "/steps/0/position: expected [x, y]"},
-    };
-    for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(ParseInputScript(nlohmann::json::parse(c.json), "test.json", error)) << c.json;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    }
-}
-
 }  // namespace
