@@ -11,6 +11,7 @@
 #include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "game/core/FormatCheck.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -25,16 +26,6 @@ namespace {
 const auto kSlotView = Engine::RegisterType<SlotView>();
 const auto kInventoryContainer = Engine::RegisterType<InventoryContainer>().Method("OnUse", &InventoryContainer::OnUse);
 const auto kItemCountObserver = Engine::RegisterType<ItemCountObserver>();
-
-template <class... Args>
-void Probe(const char* field, const std::string& format, const Args&... args) {
-    std::string out;
-    try {
-        Engine::FormatTo(out, format, args...);
-    } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(std::string(field) + ": " + e.what());
-    }
-}
 
 bool HoldsUsable(const SlotView* view) {
     return view && view->Slot() && std::dynamic_pointer_cast<UsableItem>(view->Slot()->Item()) != nullptr;
@@ -72,7 +63,7 @@ void SlotView::Reflect(Engine::FieldVisitor& v) {
 }
 
 void SlotView::OnValidate() {
-    Probe("_countFormat", _countFormat, 1, 1);
+    CheckFormat("_countFormat", _countFormat, 1, 1);
     if (!(_contextTimer >= 0.0f)) throw std::invalid_argument("_contextTimer must be 0 or more seconds");
 }
 
@@ -351,7 +342,7 @@ void ItemCountObserver::Reflect(Engine::FieldVisitor& v) {
     v.Field("baseItemData", baseItemData, {.required = true});
 }
 
-void ItemCountObserver::OnValidate() { Probe("_textFormat", _textFormat, 1); }
+void ItemCountObserver::OnValidate() { CheckFormat("_textFormat", _textFormat, 1); }
 
 void ItemCountObserver::Initialize(InventorySystem::Inventory& inventory) {
     const BaseItemData* data = baseItemData.Get();
