@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "engine/routines/internal/FramePool.h"
@@ -196,6 +197,10 @@ struct WaitSecondsRealtime {
 /// is kept in the routine's frame and called once per frame; it must not start or stop routines.
 template <class Predicate>
 struct WaitUntil {
+    // GCC 12 destroys the temporary of a `co_await` expression twice: a predicate owning a copy
+    // (a shared_ptr, a string) would be released once too often. Capture pointers or handles.
+    static_assert(std::is_trivially_destructible_v<Predicate>,
+                  "a WaitUntil predicate must be trivially destructible: capture pointers or handles");
     Predicate predicate;
 
     bool await_ready() const noexcept { return false; }
@@ -213,6 +218,8 @@ WaitUntil(Predicate) -> WaitUntil<Predicate>;
 /// Resumes at the first frame (from the next one on) at which `predicate()` is false.
 template <class Predicate>
 struct WaitWhile {
+    static_assert(std::is_trivially_destructible_v<Predicate>,
+                  "a WaitWhile predicate must be trivially destructible (see WaitUntil)");
     Predicate predicate;
 
     bool await_ready() const noexcept { return false; }

@@ -509,3 +509,4 @@ TEST_F(RoutineTest, FramesOfEndedRoutinesAreReusedWithoutTheHeap) {
 }
 
 }  // namespace
+
