@@ -509,4 +509,3 @@ TEST_F(RoutineTest, FramesOfEndedRoutinesAreReusedWithoutTheHeap) {
 }
 
 }  // namespace
-
