@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/ContentLibrary.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/services/Log.h"
+#include "engine/ui/UIDocument.h"
+#include "game/entities/ZombieSpawner.h"
+#include "game/quests/OldQuestSystem/Conditions/Conditions.h"
+#include "game/quests/OldQuestSystem/QuestBase.h"
+#include "game/quests/OldQuestSystem/Results/Results.h"
+#include "game/quests/OldQuestSystem/Rules/Rules.h"
+#include "game/quests/OldQuestSystem/Visuals/Visuals.h"
+#include "tests/game/entities/LevelRun.h"
+
+using namespace Velkor;
+using namespace Velkor::OldQuestSystem;
+using namespace Velkor::OldQuestSystem::Conditions;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+std::vector<std::string> Texts(const Engine::LogCapture& log) {
+    std::vector<std::string> texts;
+    for (const auto& line : log.Lines()) texts.push_back(line.text);
+    return texts;
+}
+
+// A quest on its own object, ended by a trigger (completion) or an event condition (failure),
+// whose results count how often they ran.
+struct LegacyQuest : ::testing::Test {
+    Engine::World world;
+    QuestBase* quest = nullptr;
+    CollideTrigger* gate = nullptr;
+    EventCondition* alarm = nullptr;
+    Engine::Collider* visitor = nullptr;
+    int completed = 0, failed = 0;
+
+    LegacyQuest() {
+        Engine::GameObject& gateObject = world.CreateObject("Gate");
+        gateObject.AddComponent<Engine::BoxCollider>().SetIsTrigger(true);
+        gate = &gateObject.AddComponent<CollideTrigger>();
+        alarm = &world.CreateObject("Alarm").AddComponent<EventCondition>();
+        // Anything that enters: a crate, not the player.
+        visitor = &world.CreateObject("Crate").AddComponent<Engine::BoxCollider>();
+        Engine::GameObject& questObject = world.CreateObject("Quest");
+        auto& onComplete = questObject.AddComponent<Results::InvokeResultEvent>();
+        onComplete._event.AddListener([this] { ++completed; });
+        auto& onFail = world.CreateObject("Fail").AddComponent<Results::InvokeResultEvent>();
+        onFail._event.AddListener([this] { ++failed; });
+        quest = &questObject.AddComponent<QuestBase>();
+        quest->_completeCondition = gate;
+        quest->_failCondition = alarm;
+        quest->_completeResult = &onComplete;
+        quest->_failResult = &onFail;
+    }
+    void Enter() { gate->OnTriggerEnter(*visitor); }
+};
+
+TEST_F(LegacyQuest, AnyColliderCompletesItAndTheFailurePathLeavesIsCompleted) {
+    Enter();  // not started: heard, not reported
+    EXPECT_EQ(completed, 0);
+    Engine::LogCapture log;
+    quest->StartQ();
+    EXPECT_TRUE(gate->Enabled());
+    EXPECT_TRUE(alarm->Enabled());
+    Enter();
+    EXPECT_EQ(Texts(log), (std::vector<std::string>{"quest started?", "quest started!", "enabled collide trigger",
+                                                    "on trigger enter", "quest completed"}));
+    EXPECT_TRUE(quest->IsCompleted());
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(gate->Enabled()) << "both conditions dissolved";
+    EXPECT_FALSE(alarm->Enabled());
+
+    quest->StartQ();  // again, and this time it fails
+    alarm->InvokeDone();
+    EXPECT_EQ(failed, 1);
+    EXPECT_TRUE(quest->IsCompleted()) << "never cleared";
+    Enter();
+    EXPECT_EQ(completed, 1) << "ended: the trigger no longer reports";
+}
+
+TEST_F(LegacyQuest, AStartRefusedByItsRuleLogsOnlyTheQuestion) {
+    auto& rule = world.CreateObject("Rule").AddComponent<Rules::AnyCompleted>();
+    rule._quests.IsSet = true;  // an empty array
+    quest->_startRule = &rule;
+    Engine::LogCapture log;
+    quest->StartQ();
+    EXPECT_EQ(Texts(log), std::vector<std::string>{"quest started?"});
+    EXPECT_FALSE(gate->Enabled());
+}
+
+TEST_F(LegacyQuest, RulesReadTheCompletionOfOtherQuests) {
+    auto& done = world.CreateObject("Done").AddComponent<QuestBase>();
+    done._completeCondition = &world.CreateObject("Door").AddComponent<EventCondition>();
+    done.StartQ();
+    done._completeCondition->Done();
+    ASSERT_TRUE(done.IsCompleted());
+    QuestBase* open = quest;
+    struct Case {
+        const char* name;
+        bool set;
+        std::vector<QuestBase*> quests;
+        bool all, any;
+    } cases[] = {
+        {"not set", false, {}, true, true},
+        {"empty", true, {}, true, false},
+        {"one completed", true, {&done}, true, true},
+        {"one of two completed", true, {&done, open}, false, true},
+        {"none completed", true, {open}, false, false},
+    };
+    auto& all = world.CreateObject("All").AddComponent<Rules::AllCompleted>();
+    auto& any = world.CreateObject("Any").AddComponent<Rules::AnyCompleted>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Rules::QuestsRule* rule : std::initializer_list<Rules::QuestsRule*>{&all, &any}) {
+            rule->_quests.IsSet = c.set;
+            rule->_quests.Quests.assign(c.quests.begin(), c.quests.end());
+        }
+        EXPECT_EQ(all.StartPossible(), c.all);
+        EXPECT_EQ(any.StartPossible(), c.any);
+    }
+}
+
+TEST_F(LegacyQuest, CombinedConditionsCountReportsNotConditionsAndKeepTheirCountForGood) {
+    auto& second = world.CreateObject("Second Gate").AddComponent<CollideTrigger>();
+    auto& both = world.CreateObject("Both").AddComponent<CombineConditions>();
+    both._conditions = {gate, &second};
+    quest->_completeCondition = &both;
+    quest->_failCondition = nullptr;
+    quest->StartQ();
+    Enter();
+    EXPECT_EQ(completed, 0);
+    Enter();  // the same trigger twice is two reports
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(both.Completed(), 2);
+
+    quest->StartQ();  // the count survives a new start and runs past the number of conditions
+    Enter();
+    Enter();
+    EXPECT_EQ(both.Completed(), 4);
+    EXPECT_EQ(completed, 1);
+}
+
+// ---- The countdown and its label --------------------------------------------------------------------
+
+TEST(TimerView, ShowsMinutesFromSixtySecondsAndSecondsBelowInTheHUDsTree) {
+    Engine::World world;
+    world.Module<Engine::ContentLibrary>().SetRoot(VELKOR_CONTENT_DIR);
+    Engine::GameObject& hud = world.CreateObject("HUD");
+    hud.SetActive(false);
+    auto& document = hud.AddComponent<Engine::UIDocument>();
+    document.Source = world.Module<Engine::ContentLibrary>().LoadAsset<Engine::LayoutDocument>("ui/HUD.layout.json");
+    hud.SetActive(true);
+    auto& view = world.CreateObject("Clock").AddComponent<Visuals::TimerView>();
+    view._labelTemplate = world.Module<Engine::ContentLibrary>().LoadAsset<Engine::LayoutDocument>("ui/TimerLabel.layout.json");
+    view.Construct(document);
+    view.Show();
+    ASSERT_TRUE(view.LabelElement());
+    const auto& root = document.rootVisualElement();
+    EXPECT_EQ(root->Q<Engine::UIElements::Label>("timer_label").get(), view.LabelElement()) << "in the HUD's tree";
+    struct Case {
+        float seconds;
+        const char* text;
+    } cases[] = {{75.0f, "1m 15s"}, {60.0f, "1m 0s"}, {90.0f, "2m 30s"}, {59.75f, "59.75s"}, {9.5f, "9.50s"}, {0.0f, "0.00s"}};
+    for (const Case& c : cases) {
+        view.SetTime(c.seconds);
+        EXPECT_EQ(view.LabelElement()->text, c.text) << c.seconds;
+    }
+    view.Hide();
+    EXPECT_FALSE(root->Q<Engine::UIElements::Label>("timer_label")) << "removed with its copy";
+    view.SetTime(5.0f);  // hidden: nothing to write
+}
+
+// ---- The time trial, played -------------------------------------------------------------------------
+
+struct TimeTrial : ::testing::Test {
+    Testing::LevelRun run{"levels/tests/TimeTrial.json", "timetrial"};
+    Engine::World& world = run.world;
+    void Seconds(float seconds) {
+        for (int i = 0, n = static_cast<int>(std::lround(seconds / kFrame)); i < n; ++i) world.Step(kFrame);
+    }
+    bool Lit(const char* lamp) const {
+        return world.Find("Lamp Post")->GetTransform().Find(lamp)->GetGameObject().ActiveSelf();
+    }
+    std::string Label() const {
+        const auto* document = world.Find("HUD")->GetComponent<Engine::UIDocument>();
+        const auto label = document->rootVisualElement()->Q<Engine::UIElements::Label>("timer_label");
+        return label ? label->text : "(none)";
+    }
+};
+
+TEST_F(TimeTrial, StandingStillTheClockRunsOutAndTheRedLampLights) {
+    Seconds(1.0f);
+    EXPECT_EQ(Label(), "39.00s");
+    Seconds(38.5f);
+    EXPECT_FALSE(Lit("Red Lamp"));
+    Seconds(1.0f);
+    EXPECT_TRUE(Lit("Red Lamp"));
+    EXPECT_FALSE(Lit("Green Lamp"));
+    EXPECT_EQ(Label(), "(none)") << "the label goes with its quest";
+}
+
+TEST_F(TimeTrial, ReachingTheFarPadInTimeLightsTheGreenLamp) {
+    Seconds(0.5f);
+    auto* player = world.Find("Player");
+    player->GetTransform().SetPosition({0, 0.08f, 42});
+    Seconds(0.5f);
+    EXPECT_TRUE(Lit("Green Lamp"));
+    EXPECT_FALSE(Lit("Red Lamp"));
+    Seconds(40.0f);
+    EXPECT_FALSE(Lit("Red Lamp")) << "the clock ended with the quest";
+}
+
+}  // namespace
