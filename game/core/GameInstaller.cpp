@@ -19,6 +19,7 @@
 #include "game/inventory/ItemActions.h"
 #include "game/progression/PlayerLeveling.h"
 #include "game/signals/Signals.h"
+#include "game/quests/QuestManager.h"
 #include "game/quests/QuestsCollection.h"
 #include "game/ui/SceneChanger.h"
 #include "game/ui/SceneLoadProgressView.h"
@@ -92,6 +93,25 @@ void GameInstaller::LoadQuests() {
     if (!status) throw std::invalid_argument("GameInstaller: the quest collections cannot be loaded:\n" + status.Message());
     QuestSystem::QuestsCollection::InitializeAllData(std::move(collections));
     QuestSystem::QuestsCollection::LoadAllData(*_store, &GetWorld().Module<Engine::Trace>());
+    QuestSystem::QuestManager::ForgetLastScene();
+    TraceQuests();
+}
+
+void GameInstaller::TraceQuests() {
+    using QuestSystem::QuestData;
+    using QuestSystem::QuestsCollection;
+    Engine::Trace& trace = GetWorld().Module<Engine::Trace>();
+    _questTraces.push_back(QuestsCollection::OnStateChanged.SubscribeScoped(
+        [&trace](const QuestData& quest, QuestSystem::QuestState from, QuestSystem::QuestState to) {
+            if (!trace.IsRecording()) return;
+            trace.Write("quest.state", {{"key", quest.PrefsKey()},
+                                        {"from", static_cast<std::int32_t>(from)},
+                                        {"to", static_cast<std::int32_t>(to)}});
+        }));
+    _questTraces.push_back(QuestsCollection::OnCurrentChanged.SubscribeScoped([&trace](const QuestData& quest) {
+        if (!trace.IsRecording()) return;
+        trace.Write("quest.current", {{"key", quest.PrefsKey()}, {"scene", quest.Scene().path}});
+    }));
 }
 
 void GameInstaller::LoadLeveling() {

@@ -86,6 +86,8 @@ private:
     void AddSceneCommands();
     /// "leveling.update" at every XpUpdated, "leveling.stats" at every StatsUpdated.
     void TraceLeveling();
+    /// "quest.state" at every change of a record's state, "quest.current" when another record is loaded.
+    void TraceQuests();
     /// Uses the first usable item in slot order (the debug command "UseItem").
     void UseItem();
 
@@ -100,6 +102,7 @@ private:
     std::optional<StoredValue> _damagedLeveling;
     std::vector<Engine::ScopedConnection> _commandConnections;
     std::vector<Engine::ScopedConnection> _levelingTraces;
+    std::vector<Engine::ScopedConnection> _questTraces;
 };
 
 }  // namespace Velkor

@@ -11,6 +11,7 @@
 #include "game/core/ZombieInstaller.h"
 #include "game/core/ZombiePool.h"
 #include "game/entities/Player.h"
+#include "game/quests/QuestsCollection.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/UISelector.h"
 #include "game/vitals/EnemyProgressbar.h"
@@ -35,6 +36,7 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
     // Made while the level is wired, so that `UISelector::Instance` is this level's by the HUD's
     // first frame even when nothing requests it.
     container.Bind<UISelector>().FromNew().AsShared().WithInterfaces().Eager();
+    InstallQuestManager(container);
     // The HUD's element tree, for the views that add to it.
     container.Bind<Engine::UIDocument>().FromComponentOnResolved<UI::GameUI>().AsShared();
     container.Bind<EntitySystem::Zombie::Factory>().FromPool<ZombiePool>(
@@ -53,6 +55,22 @@ void LevelInstaller::InstallBindings(Engine::DI::Container& container) {
     });
     if (respawn) container.Bind<VitalSystem::PlayerRespawn>().FromComponentOn(respawn->GetGameObject()).AsShared();
     _loadProgressView->Disable();
+}
+
+void LevelInstaller::InstallQuestManager(Engine::DI::Container& container) {
+    QuestSystem::QuestManager* manager = _questManager.Get();
+    QuestSystem::QuestData* current = QuestSystem::QuestsCollection::CurrentData();
+    if (_questManager.IsEmpty() && current) {
+        manager = current->QuestManager();
+        container.Bind<QuestSystem::QuestData>().FromInstance(*current).AsShared();
+    }
+    if (!manager) return;
+    Engine::GameObject& object = manager->GetGameObject();
+    // Template objects belong to no scene (build index -1, as do scenes off the build list).
+    if (object.GetScene())
+        container.Bind<QuestSystem::QuestManager>().FromComponentOn(object).AsShared().Eager();
+    else
+        container.Bind<QuestSystem::QuestManager>().FromTemplate(object).AsShared().Eager();
 }
 
 const Engine::GameObject& LevelInstaller::ZombieTemplate() {

@@ -10,6 +10,7 @@
 #include "engine/di/Injection.h"
 #include "engine/di/Installer.h"
 #include "game/core/Settings.h"
+#include "game/quests/QuestManager.h"
 #include "game/stats/Stats.h"
 #include "game/ui/SceneLoadProgressView.h"
 
@@ -23,9 +24,13 @@ public:
     std::int32_t _zombiePoolCapacity = 0;
     /// Base stats of this level's pooled zombies (each object has its own copy).
     Engine::Ref<StatsSystem::Stats> _zombieStats;
+    /// The level's own quest manager (in the scene, or a template's root), or none to take the
+    /// manager of the quest record the level was loaded for.
+    Engine::Ref<QuestSystem::QuestManager> _questManager;
 
     /// `Player` and the HUD (`GameUI`): the first ones in the scene, inactive objects included;
-    /// the screen switcher (`UISelector`), made at once; the HUD's `UIDocument`;
+    /// the screen switcher (`UISelector`), made at once; the HUD's `UIDocument`; the quest manager
+    /// (and, when it is the current record's, that `QuestData`), made at once;
     /// `Zombie::Factory`: served by a `ZombiePool` of `_zombiePoolCapacity` objects under
     /// "Zombies".
     void InstallBindings(Engine::DI::Container& container) override;
@@ -33,6 +38,7 @@ public:
         v.Field("_zombieTemplates", _zombieTemplates);
         v.Field("_zombiePoolCapacity", _zombiePoolCapacity);
         v.Field("_zombieStats", _zombieStats, {.required = true});
+        v.Field("_questManager", _questManager);
     }
     /// A negative pool capacity is std::invalid_argument.
     void OnValidate() override;
@@ -47,6 +53,8 @@ public:
     static inline const Engine::DI::Injectable<LevelInstaller> Injection{&LevelInstaller::Construct};
 
 private:
+    void InstallQuestManager(Engine::DI::Container& container);
+
     SceneLoadProgressView* _loadProgressView = nullptr;
 };
 

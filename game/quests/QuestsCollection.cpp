@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include "engine/services/Log.h"
 #include "engine/store/PreferenceStore.h"
 #include "engine/trace/Trace.h"
+#include "game/quests/QuestManager.h"
 #include "game/ui/SceneChanger.h"
 
 namespace Velkor::QuestSystem {
@@ -67,10 +69,16 @@ void QuestData::Reflect(Engine::FieldVisitor& v) {
 
 std::string QuestData::PrefsKey() const { return Engine::Format("{0}:QuestData:State:{1}", _parentName, _id); }
 
+QuestManager* QuestData::QuestManager() const { return _questManager.Get(); }
+
 void QuestData::SetState(QuestState state) {
-    _state = state;
+    const QuestState from = std::exchange(_state, state);
+    if (from != state) QuestsCollection::OnStateChanged(*this, from, state);
     if (state != QuestState::Completed) return;
-    if (QuestData* next = NextQuest()) next->_state = QuestState::Applied;
+    QuestData* next = NextQuest();
+    if (!next) return;
+    const QuestState nextFrom = std::exchange(next->_state, QuestState::Applied);
+    if (nextFrom != QuestState::Applied) QuestsCollection::OnStateChanged(*next, nextFrom, QuestState::Applied);
 }
 
 bool QuestData::LoadData(const Engine::PreferenceStore& store) {
@@ -168,7 +176,9 @@ void QuestsCollection::LoadQuest(QuestData* questData) {
     }
     SceneChanger::ChangeScene(questData->Scene().path);
     // A refused change leaves the record being played as it was.
-    if (SceneChanger::IsLoading()) s_currentData = questData;
+    if (!SceneChanger::IsLoading()) return;
+    s_currentData = questData;
+    OnCurrentChanged(*questData);
 }
 
 void QuestsCollection::LoadNextQuest() {

@@ -14,6 +14,7 @@
 #include "engine/content/DataAsset.h"
 #include "engine/content/Reflection.h"
 #include "engine/core/Object.h"
+#include "engine/events/Event.h"
 #include "game/quests/QuestState.h"
 
 namespace Engine {
@@ -24,6 +25,7 @@ class Trace;
 namespace Velkor::QuestSystem {
 
 class QuestData;
+class QuestManager;
 class QuestsCollection;
 
 class QuestDataReference {
@@ -54,8 +56,8 @@ public:
     std::int32_t Id() const { return _id; }
     const std::string& ParentName() const { return _parentName; }
     const Engine::SceneReference& Scene() const { return _scene; }
-    /// The manager that runs the record: a template root, or none when the level has its own.
-    Engine::GameObject* QuestManager() const { return _questManager.Get(); }
+    /// The manager that runs the record: on a template's root, or none when the level has its own.
+    QuestSystem::QuestManager* QuestManager() const;
     QuestState State() const { return _state; }
     QuestState DefaultState() const { return _defaultState; }
     /// Resolved anew on every read.
@@ -80,7 +82,7 @@ public:
     std::int32_t _id = -1;
     std::string _parentName;
     Engine::SceneReference _scene;
-    Engine::Ref<Engine::GameObject> _questManager;
+    Engine::Ref<QuestSystem::QuestManager> _questManager;
     QuestState _defaultState = QuestState::None;
     QuestDataReference _nextQuest;
 
@@ -103,6 +105,10 @@ public:
     QuestData* Find(std::int32_t id);
 
     static QuestData* CurrentData() { return s_currentData; }
+    /// A record's state changed (from, to); the record after a completed one is told too.
+    static inline Engine::Event<const QuestData&, QuestState, QuestState> OnStateChanged;
+    /// `CurrentData` became this record.
+    static inline Engine::Event<const QuestData&> OnCurrentChanged;
     static const std::vector<QuestsCollection*>& Collections() { return s_collections; }
 
     /// The collections every later walk covers, in the order given (asset-path order). Forgets the

@@ -12,13 +12,10 @@
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Math.h"
 #include "engine/routines/Routine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/visual/Camera.h"
 #include "game/quests/OldQuestSystem/QuestVisual.h"
-
-namespace Engine {
-class Camera;
-class Canvas;
-class RectTransform;
-}  // namespace Engine
 
 namespace Velkor::OldQuestSystem::Visuals {
 
