@@ -10,6 +10,8 @@
 #include "game/core/GameInstaller.h"
 #include "game/inventory/Inventory.h"
 #include "game/inventory/ItemActions.h"
+#include "game/progression/PlayerLeveling.h"  // PlayerUpgrade's injection needs it whole
+#include "game/progression/PlayerUpgrade.h"
 #include "game/services/Ads.h"
 #include "game/ui/UISelector.h"
 
@@ -29,6 +31,7 @@ const auto kInterstitial = Engine::RegisterType<InterstitialAction>().Base<IDial
 const auto kInterstitialWith = Engine::RegisterType<InterstitialActionWithActions>().Base<IDialogAction>();
 const auto kReward = Engine::RegisterType<RewardAction>().Base<IDialogAction>();
 const auto kRewardWith = Engine::RegisterType<RewardActionWithActions>().Base<IDialogAction>();
+const auto kUpgrade = Engine::RegisterType<OpenUpgradeAction>().Base<IDialogAction>();
 
 void Run(const std::shared_ptr<IDialogAction>& action) {
     if (action) action->Invoke();
@@ -144,6 +147,18 @@ void RewardAction::Invoke() {
 void RewardActionWithActions::Invoke() {
     Ads::MainAdsManager* ads = Installers::AdsInstaller::AdsInstance;
     if (ads && ads->IsRewardLoaded()) ads->RewardShow([] {}, [] {});
+}
+
+void OpenUpgradeAction::Invoke() {
+    Engine::Log::Info("gg");
+    Engine::World* world = LevelWorld("OpenUpgradeAction");
+    if (!world) return;
+    PlayerUpgrade* upgrade = world->FindObjectOfType<PlayerUpgrade>(true);
+    if (!upgrade) {
+        Engine::Log::Error("OpenUpgradeAction: the level has no upgrade screen (PlayerUpgrade)");
+        return;
+    }
+    UISelector::Instance->EnableUI(upgrade->GetGameObject());
 }
 
 }  // namespace Velkor::DialogSystem

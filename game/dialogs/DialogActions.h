@@ -123,6 +123,13 @@ public:
     void Invoke() override;
 };
 
+/// Makes the level's upgrade screen the only screen shown; a level without one gets an error line.
+class OpenUpgradeAction final : public IDialogAction {
+public:
+    void Reflect(Engine::FieldVisitor&) {}
+    void Invoke() override;
+};
+
 /// The world of the level being played, seen through its screen switcher; null (with an error
 /// line naming `what`) when no level has one.
 Engine::World* LevelWorld(const char* what);

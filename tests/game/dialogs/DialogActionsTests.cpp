@@ -13,6 +13,7 @@
 #include "game/dialogs/DialogActions.h"
 #include "game/inventory/Inventory.h"
 #include "game/services/Ads.h"
+#include "game/ui/UISelector.h"
 
 using namespace Velkor;
 using namespace Velkor::DialogSystem;
@@ -169,6 +170,15 @@ TEST_F(Actions, AQuestActionWithoutItsRecordIsAbandonedWithAnErrorLine) {
     ASSERT_EQ(log.Lines().size(), 2u);
     for (const auto& line : log.Lines()) EXPECT_EQ(line.level, Engine::LogLevel::Error) << line.text;
     EXPECT_NE(log.Lines()[0].text.find("no quest record 4"), std::string::npos) << log.Lines()[0].text;
+}
+
+TEST_F(Actions, ScreenActionsOutsideALevelWriteAnErrorLine) {
+    ASSERT_EQ(UISelector::Instance, nullptr);
+    Engine::LogCapture log;
+    OpenUpgradeAction().Invoke();
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[1].level, Engine::LogLevel::Error);
+    EXPECT_NE(log.Lines()[1].text.find("OpenUpgradeAction"), std::string::npos);
 }
 
 }  // namespace
