@@ -7,6 +7,7 @@
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/World.h"
+#include "engine/di/Contexts.h"
 #include "engine/physics/Collider.h"
 #include "engine/services/Log.h"
 #include "engine/ui/UIDocument.h"
@@ -216,6 +217,86 @@ TEST_F(TimeTrial, ReachingTheFarPadInTimeLightsTheGreenLamp) {
     EXPECT_FALSE(Lit("Red Lamp"));
     Seconds(40.0f);
     EXPECT_FALSE(Lit("Red Lamp")) << "the clock ended with the quest";
+}
+
+// ---- Spawner conditions, in the zombie arena --------------------------------------------------------
+
+// The arena's spawner of three and a second one over the same points, both emptied, each counting
+// its spawns into one story.
+struct LegacyArena : ::testing::Test {
+    Testing::LevelRun run{"levels/tests/ZombieArena.json", "legacy-arena"};
+    Engine::World& world = run.world;
+    ::ZombieSpawner* first = nullptr;
+    ::ZombieSpawner* second = nullptr;
+    std::string spawned;  // "1" or "2" per wave
+    std::vector<Engine::ScopedConnection> counting;
+
+    void SetUp() override {
+        world.Step(kFrame);
+        first = world.FindObjectOfType<::ZombieSpawner>();
+        ASSERT_TRUE(first);
+        first->DisposeAll();
+        Engine::GameObject& object = world.CreateObject("Second Spawner");
+        second = &object.AddComponent<::ZombieSpawner>();
+        second->Construct(world.Module<Engine::DI::Contexts>()
+                              .NearestContainer(first->GetGameObject())
+                              .Resolve<EntitySystem::Zombie::Factory>());
+        second->_spawnPoints = first->_spawnPoints;
+        world.Step(kFrame);
+        for (auto [spawner, mark] : {std::pair{first, '1'}, std::pair{second, '2'}})
+            counting.push_back(spawner->OnSpawnE.SubscribeScoped([this, spawner, mark](EntitySystem::Zombie&) {
+                if (spawner->Zombies().empty()) spawned += mark;  // once per wave
+            }));
+    }
+    void Seconds(float seconds) {
+        for (int i = 0, n = static_cast<int>(std::lround(seconds / kFrame)); i < n; ++i) world.Step(kFrame);
+    }
+    void ClearWave() {
+        first->DisposeAll();
+        second->DisposeAll();
+        Seconds(0.6f);  // seen at the next frame, then the pause between waves
+    }
+};
+
+TEST_F(LegacyArena, WavesTakeTheirSpawnerInTurnLoopingOrStayingOnTheLast) {
+    for (bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "looping" : "not looping");
+        spawned.clear();
+        auto& waves = world.CreateObject("Waves").AddComponent<ZombieWavesKilled>();
+        waves._spawner = {first, second};
+        waves._wavesCount = 3;
+        waves._loopSpawners = loop;
+        int done = 0;
+        waves.Initialize([&done] { ++done; });
+        for (int wave = 1; wave <= 3; ++wave) {
+            EXPECT_EQ(waves.CurrentWave(), wave);
+            EXPECT_EQ(done, 0);
+            ClearWave();
+        }
+        EXPECT_EQ(spawned, loop ? "121" : "122");
+        EXPECT_EQ(done, 1);
+        Seconds(1.0f);
+        EXPECT_EQ(spawned.size(), 3u) << "no fourth wave";
+        waves.Dissolve();
+    }
+}
+
+TEST_F(LegacyArena, AnEndedQuestNoLongerHearsItsSpawnersDespawns) {
+    auto& killed = world.CreateObject("Killed").AddComponent<SpawnedZombiesKilled>();
+    killed._spawner = first;
+    killed._spawnOnInit = true;
+    auto& quest = world.CreateObject("Clear the arena").AddComponent<QuestBase>();
+    quest._completeCondition = &killed;
+    quest.StartQ();
+    ASSERT_EQ(first->Zombies().size(), 3u);
+    quest.EndQ();
+    first->KillAll();
+    Seconds(0.1f);
+    EXPECT_FALSE(quest.IsCompleted());
+
+    quest.StartQ();  // spawns again, and this time the last despawn completes it
+    first->KillAll();
+    EXPECT_TRUE(quest.IsCompleted());
 }
 
 }  // namespace
