@@ -5,8 +5,11 @@
 /// store nothing, report no analytics and know no quest manager.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/content/TypeRegistry.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Object.h"
 
 namespace Velkor::OldQuestSystem {
@@ -81,5 +84,14 @@ private:
 
     bool _isCompleted = false;
 };
+
+/// For the parts' `OnValidate`: an empty entry in a list of parts is a content error at the entry.
+template <class T>
+void RefuseEmptyEntries(const std::vector<Engine::Ref<T>>& entries, const char* field) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].IsEmpty())
+            throw Engine::FieldError(std::string(field) + "/" + std::to_string(i),
+                                     std::string("an entry of ") + field + " must not be empty");
+}
 
 }  // namespace Velkor::OldQuestSystem

@@ -44,12 +44,6 @@ std::shared_ptr<IDialogAction> WithSlots(std::shared_ptr<IDialogAction> onShow, 
     return ad;
 }
 
-std::vector<std::string> Texts(const Engine::LogCapture& log) {
-    std::vector<std::string> texts;
-    for (const auto& line : log.Lines()) texts.push_back(line.text);
-    return texts;
-}
-
 // The shipped items over a small inventory of the player's, and the ads facade (set per test).
 struct Actions : ::testing::Test {
     Engine::World world;
@@ -91,7 +85,7 @@ TEST_F(Actions, NestedActionsRunDepthFirstInSlotOrderInsideOneCall) {
                              Log("5")});
     Engine::LogCapture log;
     tree->Invoke();
-    EXPECT_EQ(Texts(log), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
 TEST_F(Actions, AdActionsRunTheirShowSlotWithTheFacadeAndTheirFailSlotWithout) {
@@ -115,7 +109,7 @@ TEST_F(Actions, AdActionsRunTheirShowSlotWithTheFacadeAndTheirFailSlotWithout) {
         Installers::AdsInstaller::AdsInstance = c.facade ? &facade : nullptr;
         Engine::LogCapture log;
         c.action->Invoke();
-        EXPECT_EQ(Texts(log), c.ran);
+        EXPECT_EQ(log.Texts(), c.ran);
     }
 }
 

@@ -27,12 +27,6 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-std::vector<std::string> Texts(const Engine::LogCapture& log) {
-    std::vector<std::string> texts;
-    for (const auto& line : log.Lines()) texts.push_back(line.text);
-    return texts;
-}
-
 // A quest on its own object, ended by a trigger (completion) or an event condition (failure),
 // whose results count how often they ran.
 struct LegacyQuest : ::testing::Test {
@@ -72,7 +66,7 @@ TEST_F(LegacyQuest, AnyColliderCompletesItAndTheFailurePathLeavesIsCompleted) {
     EXPECT_TRUE(gate->Enabled());
     EXPECT_TRUE(alarm->Enabled());
     Enter();
-    EXPECT_EQ(Texts(log), (std::vector<std::string>{"quest started?", "quest started!", "enabled collide trigger",
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"quest started?", "quest started!", "enabled collide trigger",
                                                     "on trigger enter", "quest completed"}));
     EXPECT_TRUE(quest->IsCompleted());
     EXPECT_EQ(completed, 1);
@@ -93,7 +87,7 @@ TEST_F(LegacyQuest, AStartRefusedByItsRuleLogsOnlyTheQuestion) {
     quest->_startRule = &rule;
     Engine::LogCapture log;
     quest->StartQ();
-    EXPECT_EQ(Texts(log), std::vector<std::string>{"quest started?"});
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"quest started?"});
     EXPECT_FALSE(gate->Enabled());
 }
 

@@ -18,14 +18,6 @@ const auto kInteractive = Engine::RegisterType<InteractiveForObject>();
 const auto kLoseTime = Engine::RegisterType<LoseTime>();
 const auto kKilled = Engine::RegisterType<SpawnedZombiesKilled>();
 const auto kWaves = Engine::RegisterType<ZombieWavesKilled>();
-
-template <class T>
-void RefuseEmptyEntries(const std::vector<Engine::Ref<T>>& entries, const char* field) {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].IsEmpty())
-            throw Engine::FieldError(std::string(field) + "/" + std::to_string(i), std::string("an entry of ") + field +
-                                                                                       " must not be empty");
-}
 }  // namespace
 
 // ---- CollideTrigger -----------------------------------------------------------------------------

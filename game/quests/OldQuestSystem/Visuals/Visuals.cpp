@@ -6,6 +6,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "game/quests/OldQuestSystem/QuestBase.h"
 
 namespace Velkor::OldQuestSystem::Visuals {
 namespace {
@@ -23,11 +24,7 @@ std::shared_ptr<Engine::UIElements::Label> FindLabel(Engine::UIElements::VisualE
 
 // ---- CombineVisuals -----------------------------------------------------------------------------
 
-void CombineVisuals::OnValidate() {
-    for (std::size_t i = 0; i < _visuals.size(); ++i)
-        if (_visuals[i].IsEmpty())
-            throw Engine::FieldError("_visuals/" + std::to_string(i), "an entry of _visuals must not be empty");
-}
+void CombineVisuals::OnValidate() { RefuseEmptyEntries(_visuals, "_visuals"); }
 
 void CombineVisuals::OnShow() {
     for (const Engine::Ref<QuestVisual>& visual : _visuals)
