@@ -81,18 +81,16 @@ void QuestManager::Start() {
     if (_beginOnAwake) StartQuest();
 }
 
-// Quests live in the manager's own file: a template's record carries its goals with it, and a
-// quest elsewhere would be begun on an object that never comes alive.
-void QuestManager::CheckQuestsAreOwn() {
-    Engine::Transform& root = GetTransform().Root();
+// Quests live in the manager's own scene: a template's record carries its goals with it, and a
+// quest in another file would be begun on an object that never comes alive.
+void QuestManager::CheckQuestsAreOwn() const {
     for (std::size_t i = 0; i < _quests.size(); ++i) {
         const QuestBase* quest = _quests[i].Get();
         const std::string where = "QuestManager on \"" + GetGameObject().Name() + "\": _quests/" + std::to_string(i);
         if (!quest) throw Engine::InvalidOperation(where + " has been destroyed");
-        Engine::GameObject& object = quest->GetGameObject();
-        const bool own = object.GetScene() == GetGameObject().GetScene() &&
-                         (object.GetScene() || &object.GetTransform().Root() == &root);
-        if (!own) throw Engine::InvalidOperation(where + " (\"" + object.Name() + "\") is not in the manager's own scene");
+        const Engine::GameObject& object = quest->GetGameObject();
+        if (object.GetScene() != GetGameObject().GetScene())
+            throw Engine::InvalidOperation(where + " (\"" + object.Name() + "\") is not in the manager's own scene");
     }
 }
 

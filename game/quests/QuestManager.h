@@ -68,7 +68,7 @@ private:
     void OnPlayerDeath(EntitySystem::Entity* entity);
     void OnPlayerRevived();
     Engine::Routine ShowBigQuestContext(Engine::Ref<QuestBase> quest);
-    void CheckQuestsAreOwn();
+    void CheckQuestsAreOwn() const;
     void TraceBegin(const QuestBase& quest, std::int32_t index, bool hidden);
     const std::string& QuestName(const QuestBase* quest) const;
     const std::string& ActiveSceneName() const;

@@ -31,6 +31,10 @@ void QuestPoint::Reflect(Engine::FieldVisitor& v) {
 
 void QuestPoint::OnShow() {
     Engine::World& world = GetWorld();
+    // Its placement runs on its object; refused before an icon is made that nothing would move.
+    if (!GetGameObject().ActiveInHierarchy())
+        throw Engine::InvalidOperation("QuestPoint on \"" + GetGameObject().Name() +
+                                       "\" cannot be shown while its object is inactive");
     _mainCamera = Engine::Camera::Main(world);
     // Shown again while shown: the icon it has goes on following, rather than a second one
     // appearing and the first freezing where it was.

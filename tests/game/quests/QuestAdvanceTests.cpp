@@ -2,10 +2,7 @@
 // of its own: the shipped content with a build list of small levels and a three-record chain.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -17,18 +14,14 @@
 #include "engine/content/SceneManager.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Scene.h"
-#include "engine/input/Input.h"
-#include "engine/input/InputAxis.h"
-#include "engine/scenes/SceneWiring.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "game/quests/QuestsCollection.h"
 #include "game/ui/SceneChanger.h"
-#include "tests/game/ProjectFixture.h"
+#include "tests/game/quests/QuestProject.h"
 
 using namespace Velkor;
 using namespace Velkor::QuestSystem;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -52,48 +45,28 @@ constexpr const char* kStory = R"({"$type": "QuestsCollection", "_quests": [
     {"_id": 1, "_scene": "levels/c.json", "_defaultState": 1, "_nextQuest": {"QuestsCollection": "quests/Story.json", "QuestDataId": 2}},
     {"_id": 2, "_scene": "levels/b.json", "_defaultState": 1}]})";
 
-struct Content {
-    fs::path root = fs::path(::testing::TempDir()) / ("velkor_quest_advance_" + std::to_string(getpid()));
-    Content() {
-        fs::remove_all(root);
-        fs::copy(VELKOR_CONTENT_DIR, root, fs::copy_options::recursive);
+struct Content : Testing::ContentCopy {
+    Content() : ContentCopy("velkor_quest_advance") {
         Write("build.json", R"({"scenes": ["levels/boot.json", "levels/a.json", "levels/b.json", "levels/c.json"]})");
         for (const char* level : {"levels/a.json", "levels/b.json", "levels/c.json"}) Write(level, kLevel);
-        fs::create_directories(root / "quests");
         Write("quests/Story.json", kStory);
-    }
-    ~Content() { fs::remove_all(root); }
-    void Write(const std::string& path, const std::string& text) const {
-        std::ofstream(root / path, std::ios::binary) << text;
     }
 };
 
-struct QuestAdvanceTest : ::testing::Test {
+struct QuestAdvanceTest : ::testing::Test, Testing::QuestProject {
     Content content;
-    std::unique_ptr<Testing::Project> project;
-    std::ostringstream traced;
     QuestsCollection* story = nullptr;
 
     void SetUp() override {
-        project = std::make_unique<Testing::Project>(Testing::Open((content.root / "store.sqlite").string()), content.root);
+        Start(content);
         Engine::World& world = project->world;
-        std::string error;
-        auto axes = Engine::LoadInputAxes((content.root / "input/InputAxes.json").string(), error);
-        ASSERT_TRUE(axes) << error;
-        world.Module<Engine::Input>().SetAxes(std::move(*axes));
-        world.Module<Engine::Trace>().SetOutput(&traced);
-        world.Module<Engine::SceneWiring>();
         ASSERT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow("levels/a.json")->IsDone());
         world.Step(kFrame);
         story = world.Module<Engine::ContentLibrary>().LoadAsset<QuestsCollection>("quests/Story.json");
         ASSERT_TRUE(story);
         QuestsCollection::InitializeAllData({story});
     }
-    void TearDown() override {
-        QuestsCollection::InitializeAllData({});
-        project->world.Module<Engine::Trace>().SetOutput(nullptr);
-        project.reset();
-    }
+    void TearDown() override { Stop(); }
 
     void WalkTheRoad() {
         for (Engine::GameObject* go : project->world.Objects())

@@ -2,10 +2,7 @@
 // that completes when told to, so that every step of the manager is seen through real wiring.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -16,9 +13,6 @@
 #include "engine/content/SceneManager.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Scene.h"
-#include "engine/input/Input.h"
-#include "engine/input/InputAxis.h"
-#include "engine/scenes/SceneWiring.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
 #include "engine/ui/Graphics.h"
@@ -30,11 +24,10 @@
 #include "game/quests/QuestsCollection.h"
 #include "game/ui/GameUI.h"
 #include "game/ui/SceneChanger.h"
-#include "tests/game/ProjectFixture.h"
+#include "tests/game/quests/QuestProject.h"
 
 using namespace Velkor;
 using namespace Velkor::QuestSystem;
-namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -110,47 +103,32 @@ constexpr const char* kStory = R"({"$type": "QuestsCollection", "_quests": [
      "_defaultState": 4, "_nextQuest": {"QuestsCollection": "quests/Story.json", "QuestDataId": 1}},
     {"_id": 1, "_scene": "levels/own.json", "_defaultState": 1}]})";
 
-struct Content {
-    fs::path root = fs::path(::testing::TempDir()) / ("velkor_quest_manager_" + std::to_string(getpid()));
-    Content() {
-        fs::remove_all(root);
-        fs::copy(VELKOR_CONTENT_DIR, root, fs::copy_options::recursive);
-        Write("build.json", R"({"scenes": ["levels/boot.json", "levels/own.json", "levels/plain.json"]})");
-        const nlohmann::json own = ManagerObject("Quests", {{"Well"}, {"Barn", false, true}, {"Gate", false}, {"Road"}}, 30);
+struct Content : Testing::ContentCopy {
+    Content() : ContentCopy("velkor_quest_manager") {
+        Write("build.json",
+              R"({"scenes": ["levels/boot.json", "levels/own.json", "levels/plain.json", "levels/far.json"]})");
+        const nlohmann::json own =
+            ManagerObject("Quests", {{"Well"}, {"Barn", false, true}, {"Gate", false}, {"Road"}}, 30);
         Write("levels/own.json", Level(&own));
         Write("levels/plain.json", Level(nullptr));
-        fs::create_directories(root / "templates/quests");
+        // Its one quest lies in another file.
+        Write("templates/quests/Elsewhere.json", TemplateFile(QuestObject({"Far"})));
+        nlohmann::json far = ManagerObject("Quests", {}, 0);
+        far["components"][0]["_quests"] = {{{"$template", "templates/quests/Elsewhere.json"}}};
+        Write("levels/far.json", Level(&far));
         Write("templates/quests/Farm.json", TemplateFile(ManagerObject("Farm", {{"Field"}}, 50)));
-        fs::create_directories(root / "quests");
         Write("quests/Story.json", kStory);
-    }
-    ~Content() { fs::remove_all(root); }
-    void Write(const std::string& path, const std::string& text) const {
-        std::ofstream(root / path, std::ios::binary) << text;
     }
 };
 
-struct QuestManagerTest : ::testing::Test {
+struct QuestManagerTest : ::testing::Test, Testing::QuestProject {
     Content content;
-    std::unique_ptr<Testing::Project> project;
-    std::ostringstream traced;
 
     void SetUp() override {
         g_calls.clear();
-        project = std::make_unique<Testing::Project>(Testing::Open((content.root / "store.sqlite").string()), content.root);
-        Engine::World& world = project->world;
-        std::string error;
-        auto axes = Engine::LoadInputAxes((content.root / "input/InputAxes.json").string(), error);
-        ASSERT_TRUE(axes) << error;
-        world.Module<Engine::Input>().SetAxes(std::move(*axes));
-        world.Module<Engine::Trace>().SetOutput(&traced);
-        world.Module<Engine::SceneWiring>();
+        Start(content);
     }
-    void TearDown() override {
-        QuestsCollection::InitializeAllData({});
-        project->world.Module<Engine::Trace>().SetOutput(nullptr);
-        project.reset();
-    }
+    void TearDown() override { Stop(); }
 
     Engine::World& World() { return project->world; }
     void Load(const char* path) {
@@ -189,16 +167,6 @@ struct QuestManagerTest : ::testing::Test {
         }
         project->analytics.Clear();
         return out;
-    }
-    std::vector<nlohmann::json> Traced(const std::string& kind) {
-        std::vector<nlohmann::json> lines;
-        std::istringstream in(traced.str());
-        for (std::string line; std::getline(in, line);)
-            if (auto json = nlohmann::json::parse(line); json["kind"] == kind) {
-                json.erase("frame"), json.erase("time"), json.erase("kind");
-                lines.push_back(json);
-            }
-        return lines;
     }
 };
 
@@ -303,6 +271,12 @@ TEST_F(QuestManagerTest, ALevelWithoutAManagerPlaysTheCurrentRecordsTemplateAndC
     EXPECT_EQ(Traced("quest.state"),
               (std::vector<nlohmann::json>{{{"key", "Story:QuestData:State:0"}, {"from", 4}, {"to", 8}},
                                            {{"key", "Story:QuestData:State:1"}, {"from", 1}, {"to", 4}}}));
+
+    // A level with a manager of its own plays it for no record, whatever is current.
+    Load("levels/own.json");
+    ASSERT_EQ(QuestsCollection::CurrentData(), &story->Quests()[0]);
+    EXPECT_EQ(Manager().GetGameObject().Name(), "Quests");
+    EXPECT_EQ(Manager().QuestData(), nullptr);
 }
 
 TEST_F(QuestManagerTest, ABrokenManagerIsAContentError) {
@@ -329,6 +303,13 @@ TEST_F(QuestManagerTest, ABrokenManagerIsAContentError) {
         Engine::LoadStatus status;
         EXPECT_EQ(World().Module<Engine::ContentLibrary>().LoadTemplate(path, &status), nullptr);
         EXPECT_NE(status.Message().find(c.error), std::string::npos) << status.Message();
+    }
+    {
+        SCOPED_TRACE("a quest in another file");
+        const Engine::LogCapture log;
+        Load("levels/far.json");
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Error,
+                                 "QuestManager on \"Quests\": _quests/0 (\"Far\") is not in the manager's own scene"));
     }
     // A record's manager must be a template's root.
     nlohmann::json outer = {{"name", "Outer"}, {"children", nlohmann::json::array()}};
