@@ -42,6 +42,14 @@ void QuestFinding::SwitchColliders(bool on) {
     for (Engine::Collider* collider : colliders) collider->SetEnabled(on);
 }
 
+void QuestFinding::Dispose() {
+    SwitchColliders(false);
+    if (!_routine.IsRunning()) return;
+    _routine.Stop();
+    if (Engine::Slider* bar = _ui->TimerProgressBar()) bar->GetGameObject().SetActive(false);
+    _pointWasShown = false;  // hidden with the quest
+}
+
 void QuestFinding::Show() {
     if (_questPoint) _questPoint->Show();
 }

@@ -37,7 +37,9 @@ public:
 
 protected:
     void Initialize() override { SwitchColliders(true); }
-    void Dispose() override { SwitchColliders(false); }
+    /// A quest ended while the player stands inside (skipped by a later one) also drops its
+    /// count, which would otherwise complete it a second time.
+    void Dispose() override;
 
 private:
     void SwitchColliders(bool on);

@@ -17,6 +17,8 @@ public:
     void OnValidate() override;
     void Show() override {}
     void Hide() override {}
+    /// The bus outlives the level: a quest unloaded while it runs stops listening.
+    void OnDestroy() override { Dispose(); }
 
 protected:
     void Initialize() override;

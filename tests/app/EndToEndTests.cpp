@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,10 @@ std::string Slurp(const std::string& path) {
 
 // A store of the test's own: a run must never touch the user's data folder.
 std::string Store() { return "--store \"" + Temp("preferences.sqlite") + "\" "; }
+// Runs compared line by line start from equal stores: each saves what the next would read.
+void ForgetStore() {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((Temp("preferences.sqlite") + suffix).c_str());
+}
 
 // Runs the executable with `arguments`; the exit code, stdout and stderr.
 struct Result {
@@ -62,7 +67,9 @@ TEST(Velkor, AHeadlessRunReplaysTheSameTraceAndSaysWhatHappened) {
         {"frame": 47, "do": "fingerUp", "finger": 0}]})";
     const std::string args = "run " + Store() + "--scene demo --command ToggleSpin --script \"" + script +
                              "\" --seconds 1 --dt 1/60 --seed 3 --summary --trace ";
+    ForgetStore();
     const Result a = Velkor(args + "\"" + Temp("a.jsonl") + "\"");
+    ForgetStore();
     const Result b = Velkor(args + "\"" + Temp("b.jsonl") + "\"");
     ASSERT_EQ(a.code, 0) << a.err;
     ASSERT_EQ(b.code, 0) << b.err;
@@ -143,7 +150,8 @@ TEST(Velkor, SigtermQuitsTheRunThroughItsUsualEnd) {
     const auto save = find("store.save");
     ASSERT_NE(save, events.end());
     EXPECT_GT(save, quit);
-    EXPECT_EQ((*save)["keys"], (nlohmann::json{"PlayerInventory", "PlayerLeveling"}));
+    EXPECT_EQ((*save)["keys"], (nlohmann::json{"PlayerInventory", "PlayerLeveling", "QuestTest:QuestData:State:0",
+                                               "QuestTest:QuestData:State:1"}));
 }
 
 // Whether some pixel is close to `rgb` (shading scales colours, so it matches by hue and share).
@@ -335,13 +343,16 @@ TEST(Showcase, TheFlyoverItsMarkersTheWavingDummyAndTheClankingWindmillFollowThe
 
 TEST(Showcase, TheTraceDoesNotDependOnTheSoundDevice) {
     const std::string args = "run " + Store() + kShowcase + "--seconds 6 --trace ";
+    ForgetStore();
     ASSERT_EQ(Velkor(args + "\"" + Temp("off.jsonl") + "\"").code, 0);
+    ForgetStore();
     const Result null = Velkor(args + "\"" + Temp("null.jsonl") + "\" --audio on", "ALSOFT_DRIVERS=null");
     ASSERT_EQ(null.code, 0) << null.err;
     EXPECT_EQ(AfterStart(Temp("null.jsonl")), AfterStart(Temp("off.jsonl")));
     EXPECT_EQ(TraceOf(Temp("null.jsonl"))[0]["audio"], "on");
 
     // No backend at all: the run goes on silently, one warning more.
+    ForgetStore();
     const Result none = Velkor(args + "\"" + Temp("none.jsonl") + "\" --audio on", "ALSOFT_DRIVERS=nothing");
     ASSERT_EQ(none.code, 0) << none.err;
     const auto lines = TraceOf(Temp("none.jsonl"));

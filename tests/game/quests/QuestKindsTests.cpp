@@ -139,6 +139,13 @@ TEST_F(QuestKinds, AWaitForSignalCompletesOnlyOnAFireWhileItRuns) {
     EXPECT_EQ(heard, Strings{"Report"});
     quest._signal.Fire();
     EXPECT_EQ(heard, Strings{"Report"}) << "an ended quest no longer listens";
+
+    quest.BeginHidden(Manager());
+    const SignalsSystem::IdentifierReference signal = quest._signal;
+    World().Destroy(&Named("Report"));
+    Step(0.05f);
+    signal.Fire();
+    EXPECT_EQ(heard, Strings{"Report"}) << "a quest destroyed while it runs no longer listens";
 }
 
 // A barn 10 m ahead: two overlapping zones and a door that a 2 s timeline swings open.
@@ -202,6 +209,22 @@ TEST_F(QuestKinds, AFindingQuestEnteredThroughTwoZonesAtOnceCompletesOnce) {
     EXPECT_EQ(heard, Strings{"Barn"});
     EXPECT_EQ(Completes(), Strings{"Barn"});
     EXPECT_FALSE(PointOn("Barn").IsShow()) << "a point that was not shown is not shown when the bar closes";
+}
+
+TEST_F(QuestKinds, AFindingQuestSkippedWhileThePlayerStandsInsideNeverCompletes) {
+    ASSERT_EQ(Load(Barn(true)), Strings{});
+    Step(0.1f);
+    auto& quest = Quest<QuestFinding>("Barn");
+    quest.Begin(Manager(), [] {});
+    MovePlayer({0, 0.08f, 8.5f});
+    Step(1.0f);
+    ASSERT_TRUE(TimerBar().GetGameObject().ActiveSelf());
+    quest.SilentEnd();
+    Step(2.0f);
+    EXPECT_EQ(heard, Strings{});
+    EXPECT_EQ(Completes(), Strings{"Barn"}) << "one Complete event, from the skip";
+    EXPECT_FALSE(TimerBar().GetGameObject().ActiveSelf());
+    EXPECT_FALSE(PointOn("Barn").IsShow());
 }
 
 TEST_F(QuestKinds, AFindingQuestWhoseTimelineDoesNotPlayCompletesOnEntry) {

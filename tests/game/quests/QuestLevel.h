@@ -1,6 +1,6 @@
 #pragma once
 /// One small level of the test's own in the game's project: the shipped content copied once per
-/// test program, with a build list that ends in the test's level, and the real player in it.
+/// test suite, with a build list of the boot scene and the test's level, and the real player in it.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,24 +22,25 @@
 #include "engine/scenes/SceneWiring.h"
 #include "game/quests/QuestBase.h"
 #include "tests/game/ProjectFixture.h"
+#include "tests/game/quests/QuestProject.h"
 
 namespace Velkor::Testing {
 
 class QuestLevel : public ::testing::Test {
+    static std::unique_ptr<ContentCopy>& Content() {
+        static std::unique_ptr<ContentCopy> content;
+        return content;
+    }
+
 public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    static std::filesystem::path& Root() {
-        static std::filesystem::path root =
-            std::filesystem::path(::testing::TempDir()) / ("velkor_quest_level_" + std::to_string(getpid()));
-        return root;
-    }
+    static std::filesystem::path Root() { return Content()->root; }
     static void SetUpTestSuite() {
-        std::filesystem::remove_all(Root());
-        std::filesystem::copy(VELKOR_CONTENT_DIR, Root(), std::filesystem::copy_options::recursive);
-        std::ofstream(Root() / "build.json") << R"({"scenes": ["levels/boot.json", "levels/tests/q.json"]})";
+        Content() = std::make_unique<ContentCopy>("velkor_quest_level");
+        Content()->Write("build.json", R"({"scenes": ["levels/boot.json", "levels/tests/q.json"]})");
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Root()); }
+    static void TearDownTestSuite() { Content().reset(); }
 
     std::unique_ptr<Project> project;
     std::vector<std::string> heard;  // what the manager's handler heard

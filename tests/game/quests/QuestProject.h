@@ -30,9 +30,8 @@ struct ContentCopy {
         : root(std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(getpid()))) {
         std::filesystem::remove_all(root);
         std::filesystem::copy(VELKOR_CONTENT_DIR, root, std::filesystem::copy_options::recursive);
-        // The shipped quest records are played in levels of the shipped build list, which the
-        // tests replace with their own: start-up would refuse them.
-        std::filesystem::remove_all(root / "quests");
+        // Its records are played in shipped test levels that a test's own build list leaves out.
+        std::filesystem::remove_all(root / "quests/tests");
     }
     ~ContentCopy() { std::filesystem::remove_all(root); }
     ContentCopy(const ContentCopy&) = delete;
