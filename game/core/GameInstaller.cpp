@@ -181,6 +181,7 @@ void GameInstaller::InstallBindings(Engine::DI::Container& container) {
         _commandConnections.push_back(_commands->Add("AddBuff", [this] { AddBuff(); }));
         AddSceneCommands();
         _commandConnections.push_back(_commands->Add("UseItem", [this] { UseItem(); }));
+        AddItemCommands();
         _commandConnections.push_back(
             _commands->Add("SpawnZombies", [this] { EntitySystem::SpawnZombiesEverywhere(GetWorld()); }));
         _commandConnections.push_back(
@@ -193,6 +194,18 @@ void GameInstaller::AddSceneCommands() {
         _commandConnections.push_back(_commands->Add("ChangeScene " + path, [path] { SceneChanger::ChangeScene(path); }));
     _commandConnections.push_back(_commands->Add("ReloadScene", [] { SceneChanger::ReloadScene(); }));
     _commandConnections.push_back(_commands->Add("LoadFirstScene", [] { SceneChanger::LoadFirstScene(); }));
+}
+
+void GameInstaller::AddItemCommands() {
+    Engine::LoadStatus status;
+    const auto items = GetWorld().Module<Engine::ContentLibrary>().AllAssetsOfType<InventorySystem::BaseItemData>(&status);
+    if (!status) Engine::Log::Error("GameInstaller: some items cannot be loaded for the AddItem commands:\n" + status.Message());
+    for (const InventorySystem::BaseItemData* data : items)
+        _commandConnections.push_back(_commands->Add("AddItem " + data->AssetPath(), [this, data] {
+            int last = 0;
+            PlayerInventory->TryAddItem(data->CreateItem(), 1, last, true);
+            _inventoryData = PlayerInventory->GetData();
+        }));
 }
 
 void GameInstaller::SaveGame() {

@@ -84,6 +84,8 @@ private:
     void RemoveItem();
     void AddBuff();
     void AddSceneCommands();
+    /// "AddItem <asset path>" for every item of the content: one piece, the inventory may grow.
+    void AddItemCommands();
     /// "leveling.update" at every XpUpdated, "leveling.stats" at every StatsUpdated.
     void TraceLeveling();
     /// "quest.state" at every change of a record's state, "quest.current" when another record is loaded.

@@ -30,7 +30,10 @@ Engine::Routine RewardButton::Request(std::shared_ptr<Outcome> outcome) {
     MainAdsManager* ads = _adsManager.Get();
     if (ads && ads->IsRewardLoaded())
         ads->RewardShow([outcome] { outcome->rewarded = true; }, [outcome] { outcome->failed = true; });
-    co_await Engine::WaitUntil{[outcome] { return outcome->rewarded || outcome->failed; }};
+    // The predicate holds no owner: GCC 12 destroys a co_await's temporary twice, which would
+    // release the outcome once too often (`outcome` keeps it alive across the wait).
+    const Outcome* state = outcome.get();
+    co_await Engine::WaitUntil{[state] { return state->rewarded || state->failed; }};
     if (outcome->rewarded) {
         if (Engine::Trace& trace = GetWorld().Module<Engine::Trace>(); trace.IsRecording())
             trace.Write("reward", {{"object", GetGameObject().Name()}});
