@@ -114,6 +114,11 @@ void DialogView::BuildAnswers() {
     const std::int32_t step = manager ? manager->CurrentStep() : -1;
     const DialogVariantView* original = _variantViewTemplate.Get();
     Engine::RectTransform* container = _variantsContainer.Get();
+    if (!original || !container) {
+        Engine::Log::Error("DialogView on \"" + GetGameObject().Name() +
+                           "\": its choice-button template or answer container is gone; no answers are shown");
+        return;
+    }
     nlohmann::json titles = nlohmann::json::array();
     for (DialogVariant* answer : _currentVariant->NextVariants()) {
         if (!IsOffered(*answer, record, step)) continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/content/ContentLibrary.h"
+#include "engine/core/Errors.h"
 #include "engine/core/World.h"
 #include "engine/di/Contexts.h"
 #include "engine/physics/Collider.h"
@@ -141,6 +142,29 @@ TEST_F(LegacyQuest, CombinedConditionsCountReportsNotConditionsAndKeepTheirCount
     Enter();
     EXPECT_EQ(both.Completed(), 4);
     EXPECT_EQ(completed, 1);
+}
+
+TEST_F(LegacyQuest, BrokenPartsAreRefusedAtTheirField) {
+    auto& waves = world.CreateObject("Waves").AddComponent<ZombieWavesKilled>();
+    auto& both = world.CreateObject("Both").AddComponent<CombineConditions>();
+    both._conditions = {gate, nullptr};
+    auto& timer = world.CreateObject("Clock").AddComponent<Visuals::TimerView>();
+    auto& seconds = world.CreateObject("Seconds").AddComponent<Visuals::TimerView>();
+    timer._format = "{0:f0}m {2}s";
+    seconds._formatOnlySeconds = "{0:q}s";
+    struct Case {
+        Engine::Component* part;
+        const char* field;
+    } cases[] = {{&waves, "_spawner"}, {&both, "_conditions/1"}, {&timer, "_format"}, {&seconds, "_formatOnlySeconds"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        try {
+            c.part->OnValidate();
+            ADD_FAILURE() << "accepted";
+        } catch (const Engine::FieldError& e) {
+            EXPECT_EQ(e.Field(), c.field) << e.what();
+        }
+    }
 }
 
 // ---- The countdown and its label --------------------------------------------------------------------
