@@ -18,6 +18,7 @@
 #include "game/quests/OldQuestSystem/Results/Results.h"
 #include "game/quests/OldQuestSystem/Rules/Rules.h"
 #include "game/quests/OldQuestSystem/Visuals/Visuals.h"
+#include "game/signals/Interaction.h"
 #include "tests/game/entities/LevelRun.h"
 
 using namespace Velkor;
@@ -141,6 +142,26 @@ TEST_F(LegacyQuest, CombinedConditionsCountReportsNotConditionsAndKeepTheirCount
     Enter();
     Enter();
     EXPECT_EQ(both.Completed(), 4);
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(LegacyQuest, AnInteractionCountsOnlyWhileItsConditionRunsAndTheObjectIsUsableOnlyThen) {
+    Engine::GameObject& lever = world.CreateObject("Lever");
+    lever.AddComponent<Engine::BoxCollider>();
+    auto& interactable = lever.AddComponent<Interactable>();
+    auto& use = world.CreateObject("Use").AddComponent<InteractiveForObject>();
+    use._interactable = &interactable;
+    quest->_completeCondition = &use;
+    world.Step(kFrame);  // its first frame
+    EXPECT_FALSE(interactable.Enabled()) << "not usable before the quest starts";
+    interactable.Interact();
+    EXPECT_EQ(completed, 0);
+    quest->StartQ();
+    EXPECT_TRUE(interactable.Enabled());
+    interactable.Interact();
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(interactable.Enabled()) << "switched off with its condition";
+    interactable.Interact();
     EXPECT_EQ(completed, 1);
 }
 
