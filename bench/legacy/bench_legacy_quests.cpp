@@ -5,11 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "bench/AllocCounter.h"
+#include "bench/SteadyFrames.h"
 #include "engine/content/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputAxis.h"
@@ -48,14 +47,7 @@ void BM_CountdownFrameWithItsTimerViewShown(benchmark::State& state) {
         quest->StartQ();
         for (int i = 0; i < 120; ++i) world.Step(kFrame);  // the label has been as long as it will be
         if (!view->LabelElement()) return state.SkipWithError("the countdown label is not shown");
-        const std::uint64_t before = Bench::AllocationCount();
-        std::int64_t frames = 0;
-        for (auto _ : state) {
-            world.Step(kFrame);
-            ++frames;
-        }
-        state.counters["allocs_per_frame"] =
-            static_cast<double>(Bench::AllocationCount() - before) / static_cast<double>(frames);
+        Bench::StepCountingAllocations(state, [&world] { world.Step(kFrame); });
         if (!view->LabelElement()) return state.SkipWithError("the countdown ran out during the measurement");
         state.SetLabel(view->LabelElement()->text);
     }
