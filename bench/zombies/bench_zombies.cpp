@@ -33,7 +33,6 @@
 #include <DetourAlloc.h>
 #include <DetourNavMeshQuery.h>
 #include <malloc.h>
-#include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,20 +81,20 @@ constexpr int kTimed = 1000;
 
 // ---- Counting the libraries' allocations --------------------------------------------------------
 
-std::atomic<std::uint64_t> g_libraryAllocations{0};
+// Bullet's heap is the physics module's pool, whose fresh blocks come from operator new (counted);
+// Detour's goes through a counting hook.
+std::atomic<std::uint64_t> g_detourAllocations{0};
 
-void* BulletAlloc(size_t size) {
-    ++g_libraryAllocations;
-    return std::malloc(size);  // Bullet aligns within what it asks for
-}
-void BulletFree(void* memory) { std::free(memory); }
 void* DetourAlloc(size_t size, dtAllocHint) {
-    ++g_libraryAllocations;
+    ++g_detourAllocations;
     return std::malloc(size);
 }
 void DetourFree(void* memory) { std::free(memory); }
 
-std::uint64_t Allocations() { return Bench::AllocationCount() + g_libraryAllocations.load(); }
+std::uint64_t Allocations() { return Bench::AllocationCount() + g_detourAllocations.load(); }
+
+/// The heap in use, Bullet's blocks held for reuse left out.
+std::size_t HeapInUse() { return mallinfo2().uordblks - Engine::Internal::BulletIdleBytes(); }
 
 // ---- The level ----------------------------------------------------------------------------------
 
@@ -231,7 +230,7 @@ public:
         std::string error;
         auto axes = Engine::LoadInputAxes(m_content + "/input/InputAxes.json", error);
         world.Module<Engine::Input>().SetAxes(std::move(*axes));
-        m_heapBefore = mallinfo2().uordblks;
+        m_heapBefore = HeapInUse();
         const auto load = world.Module<Engine::SceneManager>().LoadSceneNow(std::string_view("levels/W1.json"));
         if (!load->IsDone()) return;
         m_player = world.FindObjectOfType<Velkor::EntitySystem::Player>();
@@ -249,7 +248,7 @@ public:
     Velkor::EntitySystem::Player& Player() { return *m_player; }
     NewZombieSpawner& Spawner() { return *m_spawner; }
     /// Bytes of heap in use now beyond what was before the load.
-    std::size_t Heap() const { return mallinfo2().uordblks - m_heapBefore; }
+    std::size_t Heap() const { return HeapInUse() - m_heapBefore; }
 
 private:
     std::string m_content;
@@ -566,7 +565,6 @@ double TwinSide(benchmark::State& state, const Level& level, const std::vector<V
 
 void HordeChase(benchmark::State& state, Level level) {
     const int zombies = static_cast<int>(state.range(0));
-    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
     dtAllocSetCustom(DetourAlloc, DetourFree);
     const std::vector<Vector3> points = SpawnPoints(level, zombies);
     const double game = GameSide(state, level, zombies, points);
@@ -585,7 +583,7 @@ void FigureHeap(benchmark::State& state) {
     Engine::World world;
     world.Module<Engine::Physics>();  // its buffers are the world's, not the figures'
     world.Step(kFrame);
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = HeapInUse();
     for (int f = 0; f < kFigures; ++f) {
         Engine::GameObject& root = world.CreateObject("Figure");
         root.GetTransform().SetPosition(Vector3(static_cast<float>(f % 16) * 3.0f, 0, static_cast<float>(f / 16) * 3.0f));
@@ -603,7 +601,7 @@ void FigureHeap(benchmark::State& state) {
             segment(name, at).AddComponent<Engine::CapsuleCollider>().SetIsTrigger(true);
     }
     world.Step(kFrame);
-    const double perFigure = static_cast<double>(mallinfo2().uordblks - before) / kFigures / 1024.0;
+    const double perFigure = static_cast<double>(HeapInUse() - before) / kFigures / 1024.0;
     for (auto _ : state) benchmark::DoNotOptimize(perFigure);
     state.counters["figure_heap_kb"] = perFigure;
 }
@@ -612,10 +610,7 @@ void FigureHeap(benchmark::State& state) {
 
 constexpr int kHorde = 256;
 
-void CountLibraryAllocations() {
-    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
-    dtAllocSetCustom(DetourAlloc, DetourFree);
-}
+void CountLibraryAllocations() { dtAllocSetCustom(DetourAlloc, DetourFree); }
 
 /// Stops every brain and agent of the level, and levels the player's gaze (along +Z).
 void StandStill(LoadedLevel& loaded) {

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -197,6 +198,9 @@ inline bool IsContactPair(const btCollisionObject& a, const btCollisionObject& b
     return ((flagsA | flagsB) & kTriggerFlag) == 0 && ((flagsA | flagsB) & kSimulatedFlag) != 0 &&
            a.getUserIndex2() != b.getUserIndex2();
 }
+
+/// Bytes of Bullet's heap held for reuse and not in use now (part of the program's heap in use).
+std::size_t BulletIdleBytes();
 
 /// Rebuilds a capsule in place with a new radius and half the distance between its cap centres.
 void ResizeCapsule(btCapsuleShape& capsule, float radius, float halfHeight);
