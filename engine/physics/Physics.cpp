@@ -240,7 +240,9 @@ void PhysicsWorld::SyncOne(ColliderState& state) {
         position = transform.Position() + transform.Rotation() * collider.Center();
         rotation = Math::Identity();
     } else {
-        position = transform.TransformPoint(collider.Center());
+        // The cached world position is the same sum as a centre of zero taken through the hierarchy.
+        const Vector3& center = collider.Center();
+        position = center == Vector3(0.0f) ? transform.Position() : transform.TransformPoint(center);
         rotation = transform.Rotation();
         scale = glm::abs(transform.LossyScale());
     }
