@@ -624,6 +624,18 @@ void StandStill(LoadedLevel& loaded) {
     loaded.Player().Head()->SetLocalRotation(Engine::Math::Identity());
 }
 
+/// The 256 walkers of L1, loaded and standing still (null, the benchmark skipped, if it fails).
+std::unique_ptr<LoadedLevel> StandingHorde(benchmark::State& state) {
+    CountLibraryAllocations();
+    auto loaded = std::make_unique<LoadedLevel>(kL1, kHorde, SpawnPoints(kL1, kHorde));
+    if (!loaded->Loaded()) {
+        state.SkipWithError("the level did not load");
+        return nullptr;
+    }
+    StandStill(*loaded);
+    return loaded;
+}
+
 double Median(std::vector<double> values) {
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
     return values[values.size() / 2];
@@ -634,13 +646,9 @@ double Median(std::vector<double> values) {
 /// world. Batches of both alternate, so that the machine's load falls on both alike; "ratio" is
 /// the median batch's, combat over ray.
 void CombatTick(benchmark::State& state) {
-    CountLibraryAllocations();
-    LoadedLevel loaded(kL1, kHorde, SpawnPoints(kL1, kHorde));
-    if (!loaded.Loaded()) {
-        state.SkipWithError("the level did not load");
-        return;
-    }
-    StandStill(loaded);
+    const std::unique_ptr<LoadedLevel> horde = StandingHorde(state);
+    if (!horde) return;
+    LoadedLevel& loaded = *horde;
     Engine::World& world = loaded.World();
     for (int i = 0; i < 3; ++i) world.Step(kFrame);
     Velkor::CombatSystem::PlayerCombat& combat = loaded.Player().Combat();
@@ -685,21 +693,17 @@ void CombatTick(benchmark::State& state) {
 /// shown (hit, in a row 6 m ahead of the camera, none hidden by time: every one is aged, tested
 /// against the view and cast at for occlusion), the crosshair's cast meeting the row.
 void BarGroupFrame(benchmark::State& state) {
-    CountLibraryAllocations();
-    LoadedLevel loaded(kL1, kHorde, SpawnPoints(kL1, kHorde));
-    if (!loaded.Loaded()) {
-        state.SkipWithError("the level did not load");
-        return;
-    }
-    StandStill(loaded);
+    const std::unique_ptr<LoadedLevel> horde = StandingHorde(state);
+    if (!horde) return;
+    LoadedLevel& loaded = *horde;
     Engine::World& world = loaded.World();
-    const auto& horde = loaded.Spawner().Zombies();
+    const auto& zombies = loaded.Spawner().Zombies();
     constexpr int kShown = 8;
-    for (int k = 0; k < kShown; ++k) horde[static_cast<std::size_t>(k)]->Agent()->Warp(Vector3(-2.45f + 0.7f * static_cast<float>(k), 0, 6));
+    for (int k = 0; k < kShown; ++k) zombies[static_cast<std::size_t>(k)]->Agent()->Warp(Vector3(-2.45f + 0.7f * static_cast<float>(k), 0, 6));
     for (int i = 0; i < 3; ++i) world.Step(kFrame);
     auto* group = world.FindObjectOfType<Velkor::VitalSystem::EnemyProgressbarGroup>();
     group->_viewTime = 1e9f;
-    for (int k = 0; k < kShown; ++k) horde[static_cast<std::size_t>(k)]->Health().ApplyDamage(1.0f);
+    for (int k = 0; k < kShown; ++k) zombies[static_cast<std::size_t>(k)]->Health().ApplyDamage(1.0f);
     world.Step(kFrame);
     if (group->Showed().size() != kShown) {
         state.SkipWithError("the eight bars are not shown");
