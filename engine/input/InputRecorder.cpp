@@ -55,7 +55,12 @@ std::unique_ptr<InputRecorder> InputRecorder::Open(World& world, const std::stri
 }
 
 InputRecorder::InputRecorder(World& world, std::string path, int fd, std::int64_t end)
-    : m_world(world), m_path(std::move(path)), m_fd(fd), m_end(end) {
+    : m_world(world),
+      m_path(std::move(path)),
+      m_fd(fd),
+      m_end(end),
+      m_width(world.Module<Screen>().Width()),
+      m_height(world.Module<Screen>().Height()) {
     m_world.Module<Input>().SetTap(this);
     m_paused = m_world.OnApplicationPaused.SubscribeScoped(
         [this](bool paused) { Add(paused ? "pause" : "resume"); });
@@ -73,6 +78,13 @@ void InputRecorder::BeginFrame(float seconds) {
 }
 
 void InputRecorder::EndFrame() {
+    // A window resized in this frame: the replay's screen follows at the same frame.
+    const Screen& screen = m_world.Module<Screen>();
+    if (screen.Width() != m_width || screen.Height() != m_height) {
+        m_width = screen.Width();
+        m_height = screen.Height();
+        Add("screen", "\"size\": [" + std::to_string(m_width) + ", " + std::to_string(m_height) + "]");
+    }
     m_inFrame = false;
     Flush();
 }

@@ -62,6 +62,7 @@ private:
     std::int64_t m_end;  // where the closing brackets start
     bool m_first = true;
     bool m_inFrame = false;  // between BeginFrame and EndFrame
+    int m_width, m_height;   // the screen as last written down
     std::string m_pending;
     ScopedConnection m_paused;
 };

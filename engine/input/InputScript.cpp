@@ -11,10 +11,21 @@ namespace Engine {
 namespace {
 using Action = InputScriptStep::Action;
 
-constexpr std::array<std::string_view, 19> kActionNames{
+constexpr std::array<std::string_view, 20> kActionNames{
     "press",    "release", "axis",     "gamepadAxis", "mouseMove",   "mouseTo",  "fingerDown",
     "fingerMove", "fingerUp", "pause", "resume",      "command",     "quit",     "fingerDrag",
-    "ui.click", "mouseAt", "scroll",   "liftFingers", "frameTime"};
+    "ui.click", "mouseAt", "scroll",   "liftFingers", "frameTime",   "screen"};
+
+// [width, height] in whole pixels, each in [1, 65536].
+bool ScreenSize(const nlohmann::json& size, int& width, int& height) {
+    auto side = [](const nlohmann::json& v) {
+        return v.is_number_integer() && v.get<std::int64_t>() >= 1 && v.get<std::int64_t>() <= 65536;
+    };
+    if (!size.is_array() || size.size() != 2 || !side(size[0]) || !side(size[1])) return false;
+    width = size[0].get<int>();
+    height = size[1].get<int>();
+    return true;
+}
 
 // A recorded script's header: where it came from, so a replay can be set up like it.
 bool ParseRecording(const nlohmann::json& r, Internal::JsonPlace& place, InputRecording& out) {
@@ -25,13 +36,8 @@ bool ParseRecording(const nlohmann::json& r, Internal::JsonPlace& place, InputRe
         return place.Fail("/recorded/seed", "expected the run's seed, a whole number from 0");
     out.seed = seed->get<std::uint64_t>();
     const auto screen = r.find("screen");
-    if (screen == r.end() || !screen->is_array() || screen->size() != 2 || !(*screen)[0].is_number_integer() ||
-        !(*screen)[1].is_number_integer() || (*screen)[0].get<std::int64_t>() < 1 ||
-        (*screen)[1].get<std::int64_t>() < 1 || (*screen)[0].get<std::int64_t>() > 65536 ||
-        (*screen)[1].get<std::int64_t>() > 65536)
+    if (screen == r.end() || !ScreenSize(*screen, out.screenWidth, out.screenHeight))
         return place.Fail("/recorded/screen", "expected [width, height] in pixels, each in [1, 65536]");
-    out.screenWidth = (*screen)[0].get<int>();
-    out.screenHeight = (*screen)[1].get<int>();
     return true;
 }
 
@@ -196,6 +202,13 @@ std::optional<InputScript> ParseInputScript(const nlohmann::json& document, cons
                 ok = place.OnlyKeys(s, at, {"frame", "time", "do", "reason"}) &&
                      place.String(s, at, "reason", step.reason);
                 break;
+            case Action::Screen: {
+                ok = place.OnlyKeys(s, at, {"frame", "time", "do", "size"});
+                const auto size = s.find("size");
+                if (ok && (size == s.end() || !ScreenSize(*size, step.width, step.height)))
+                    ok = place.Fail(at + "/size", "expected [width, height] in pixels, each in [1, 65536]");
+                break;
+            }
             case Action::FrameTime: {
                 if (step.frame < 0) ok = place.Fail(at, "a frame time belongs to a \"frame\", not a \"time\"");
                 ok = ok && place.OnlyKeys(s, at, {"frame", "do", "seconds"});
@@ -417,6 +430,11 @@ void InputScriptPlayer::Run(const InputScriptStep& step, std::size_t index, Inpu
             fields["reason"] = step.reason;
             write(fields);
             input.LiftAllFingers(step.reason);
+            return;
+        case Action::Screen:
+            fields["size"] = {step.width, step.height};
+            write(fields);
+            m_world.Module<Engine::Screen>().SetSize(step.width, step.height);
             return;
         case Action::FrameTime:  // the run's loop reads it before the frame
             return;

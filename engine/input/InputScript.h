@@ -40,7 +40,8 @@ struct InputScriptStep {
         MouseAt,
         Scroll,
         LiftFingers,
-        FrameTime
+        FrameTime,
+        Screen
     };
 
     /// At this frame (from 1), or, when negative, at `time`.
@@ -57,6 +58,8 @@ struct InputScriptStep {
     double seconds = 0.0;
     /// LiftFingers: why ("focus").
     std::string reason;
+    /// Screen: the new size in pixels.
+    int width = 0, height = 0;
     Engine::GamepadAxis gamepadAxis = Engine::GamepadAxis::LeftX;
     /// MouseMove: the delta; MouseTo and fingers: the position (FingerUp: optional, else in place);
     /// FingerDrag: the target.

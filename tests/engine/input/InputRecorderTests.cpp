@@ -14,6 +14,7 @@
 #include "engine/input/InputRecorder.h"
 #include "engine/input/InputScript.h"
 #include "engine/trace/Trace.h"
+#include "engine/visual/Screen.h"
 
 using namespace Engine;
 
@@ -36,7 +37,8 @@ struct Snapshot : Behaviour {
         for (KeyCode key : {KeyCode::W, KeyCode::Space, KeyCode::Mouse0, KeyCode::GamepadSouth})
             o << " " << KeyName(key) << input.GetKey(key) << input.GetKeyDown(key) << input.GetKeyUp(key);
         o << " mouse " << input.MousePosition().x << "," << input.MousePosition().y << " d " << input.MouseDelta().x
-          << "," << input.MouseDelta().y << " scroll " << input.MouseScroll() << " pad "
+          << "," << input.MouseDelta().y << " screen " << GetWorld().Module<Screen>().Width() << "x"
+          << GetWorld().Module<Screen>().Height() << " scroll " << input.MouseScroll() << " pad "
           << input.GetGamepadAxis(GamepadAxis::LeftX) << " h " << input.GetAxis("Horizontal");
         for (int i = 0; i < input.TouchCount(); ++i) {
             const Touch& t = input.GetTouch(i);
@@ -68,7 +70,7 @@ struct Session {
 };
 
 // What a window would feed: keys, a mouse that also acts as a finger, fingers, a pad, a pause
-// that lifts a finger, a lost focus, a debug command.
+// that lifts a finger, a lost focus, a debug command, a resize.
 void Feed(Input& input, World& world, std::int64_t frame, InputRecorder* recorder) {
     switch (frame) {
         case 1:
@@ -105,6 +107,9 @@ void Feed(Input& input, World& world, std::int64_t frame, InputRecorder* recorde
             input.SetAxisOverride("Horizontal", std::nullopt);
             if (recorder) recorder->CommandRun("Known");
             world.Module<Trace>().Write("test.command", {{"name", "Known"}});
+            break;
+        case 7:
+            world.Module<Screen>().SetSize(800, 600);  // the window resized
             break;
         default:
             break;

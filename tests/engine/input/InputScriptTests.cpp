@@ -156,6 +156,7 @@ TEST(InputScript, BadStepsAreRejectedWithTheirPlace) {
          "/steps/1/frame: frame 2 has a frame time already"},
         {R"({"steps": [{"frame": 1, "do": "scroll"}]})", "/steps/0: missing \"amount\""},
         {R"({"steps": [{"frame": 1, "do": "liftFingers"}]})", "/steps/0: missing \"reason\""},
+        {R"({"steps": [{"frame": 1, "do": "screen", "size": [800.5, 600]}]})", "/steps/0/size: expected [width, height]"},
         {R"({"steps": [{"frame": 1, "do": "mouseAt", "position": "here"}]})", "/steps/0/position: expected [x, y]"},
     };
     for (const Case& c : cases) {
