@@ -59,6 +59,11 @@ std::string Describe(const Vector3& p) {
     return text;
 }
 
+// An input file without the axis has nothing to hold (a bare world's).
+void Axis(Engine::Input& input, std::string_view name, std::optional<float> value) {
+    if (input.HasAxis(name)) input.SetAxisOverride(name, value);
+}
+
 bool Alive(const Zombie& zombie) {
     return zombie.IsWired() && !zombie.Health().IsDeath() && zombie.GetGameObject().ActiveInHierarchy();
 }
@@ -128,8 +133,8 @@ void RoutePlayer::StartLevel(const std::string& scenePath) {
 void RoutePlayer::LetGo(Engine::Input& input) {
     for (Engine::KeyCode key : m_held) input.ReleaseKey(key);
     m_held.clear();
-    input.SetAxisOverride("Horizontal", std::nullopt);
-    input.SetAxisOverride("Vertical", std::nullopt);
+    Axis(input, "Horizontal", std::nullopt);
+    Axis(input, "Vertical", std::nullopt);
 }
 
 void RoutePlayer::Tap(Engine::Input& input, const char* button) {
@@ -243,8 +248,8 @@ bool RoutePlayer::FightNearestZombie(Engine::Input& input, Player& player) {
     if (best > kStandOff)
         Steer(input, player, p, false, true);
     else {
-        input.SetAxisOverride("Horizontal", 0.0f);
-        input.SetAxisOverride("Vertical", 0.0f);
+        Axis(input, "Horizontal", 0.0f);
+        Axis(input, "Vertical", 0.0f);
     }
     return true;
 }
@@ -298,8 +303,8 @@ bool RoutePlayer::Arrive(Engine::Input& input, Player& player, const RouteWaypoi
             return true;
         case RouteMove::Interact: {
             m_phase = 1;
-            input.SetAxisOverride("Horizontal", 0.0f);
-            input.SetAxisOverride("Vertical", 0.0f);
+            Axis(input, "Horizontal", 0.0f);
+            Axis(input, "Vertical", 0.0f);
             Hold(input, "Run", false);
             if (!waypoint.Target.empty()) {
                 const Engine::GameObject* target = FindScenePath(m_world, waypoint.Target, false);
@@ -370,8 +375,8 @@ void RoutePlayer::Steer(Engine::Input& input, Player& player, const Vector3& tar
     const Vector3 right = glm::normalize(Flat(player.Body()->Right()));
     Vector2 local(glm::dot(way, right), glm::dot(way, forward));
     local.x += m_wallLean * 0.35f;  // pressed against the wall, so that the run holds to it
-    input.SetAxisOverride("Horizontal", local.x);
-    input.SetAxisOverride("Vertical", local.y);
+    Axis(input, "Horizontal", local.x);
+    Axis(input, "Vertical", local.y);
     Hold(input, "Run", run);
 }
 
