@@ -10,33 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "EndToEndRun.h"
+
 namespace {
+
+using EndToEnd::Lines;
+using EndToEnd::OfKind;
+using EndToEnd::Slurp;
 
 namespace fs = std::filesystem;
 
-std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + "velkor_autoplay_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<nlohmann::json> Lines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
-
-std::vector<nlohmann::json> OfKind(const std::vector<nlohmann::json>& lines, const std::string& kind) {
-    std::vector<nlohmann::json> found;
-    for (const nlohmann::json& line : lines)
-        if (line["kind"] == kind) found.push_back(line);
-    return found;
-}
+std::string Temp(const std::string& name) { return EndToEnd::Temp("velkor_autoplay_", name); }
 
 struct Result {
     int code;
