@@ -17,6 +17,10 @@
 // centred at (-45 + 90 (i + 1/2) / n, ...), empty when (i + j) mod 3 = 0, else a cube on the floor.
 // L1: n = 12, 2 m cubes; L2: n = 39, 1 m cubes. The mesh is baked at load for radius 0.4, height
 // 1.8, climb 0.4, 0.2 m cells.
+//
+// In the same level with 256 standing zombies: the player's combat tick with nothing in reach
+// beside a bare Bullet ray, the bar group's pass with eight bars shown, and the heap per zombie
+// with the bars' share of it.
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +33,6 @@
 #include <DetourAlloc.h>
 #include <DetourNavMeshQuery.h>
 #include <malloc.h>
-#include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,9 +60,14 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/internal/PhysicsWorld.h"
 #include "engine/scenes/SceneWiring.h"
+#include "game/combat/PlayerCombat.h"
 #include "game/entities/Player.h"
+#include "game/entities/Zombie.h"
 #include "game/entities/ZombieSpawner.h"
+#include "game/vitals/EnemyProgressbar.h"
+#include "game/vitals/Health.h"
 #include "tests/game/ProjectFixture.h"
 
 namespace {
@@ -73,20 +81,20 @@ constexpr int kTimed = 1000;
 
 // ---- Counting the libraries' allocations --------------------------------------------------------
 
-std::atomic<std::uint64_t> g_libraryAllocations{0};
+// Bullet's heap is the physics module's pool, whose fresh blocks come from operator new (counted);
+// Detour's goes through a counting hook.
+std::atomic<std::uint64_t> g_detourAllocations{0};
 
-void* BulletAlloc(size_t size) {
-    ++g_libraryAllocations;
-    return std::malloc(size);  // Bullet aligns within what it asks for
-}
-void BulletFree(void* memory) { std::free(memory); }
 void* DetourAlloc(size_t size, dtAllocHint) {
-    ++g_libraryAllocations;
+    ++g_detourAllocations;
     return std::malloc(size);
 }
 void DetourFree(void* memory) { std::free(memory); }
 
-std::uint64_t Allocations() { return Bench::AllocationCount() + g_libraryAllocations.load(); }
+std::uint64_t Allocations() { return Bench::AllocationCount() + g_detourAllocations.load(); }
+
+/// The heap in use, Bullet's blocks held for reuse left out.
+std::size_t HeapInUse() { return mallinfo2().uordblks - Engine::Internal::BulletIdleBytes(); }
 
 // ---- The level ----------------------------------------------------------------------------------
 
@@ -143,6 +151,8 @@ void ForEachBox(const Level& level, F&& box) {
 
 json LevelScene(const Level& level, int zombies, const std::vector<Vector3>& spawnPoints) {
     json objects = json::array();
+    // The camera the player's head drives, as in every shipped level (the bars face it).
+    objects.push_back({{"name", "Main Camera"}, {"tag", "MainCamera"}, {"components", json::array({{{"$type", "Camera"}}})}});
     objects.push_back({{"name", "Context"},
                        {"components",
                         json::array({{{"$type", "SceneContext"},
@@ -152,7 +162,7 @@ json LevelScene(const Level& level, int zombies, const std::vector<Vector3>& spa
                                       {"_zombiePoolCapacity", zombies},
                                       {"_zombieStats", "stats/BenchZombie.json"}}})}});
     ForEachBox(level, [&](const Vector3& centre, const Vector3& size) {
-        objects.push_back(Box(objects.size() == 1 ? "Floor" : "Cube", centre, size));
+        objects.push_back(Box(objects.size() == 2 ? "Floor" : "Cube", centre, size));
     });
     objects.push_back({{"name", "Bake"},
                        {"components", json::array({{{"$type", "NavMeshBake"},
@@ -179,10 +189,12 @@ json LevelScene(const Level& level, int zombies, const std::vector<Vector3>& spa
     return {{"$type", "Scene"}, {"objects", objects}};
 }
 
-/// A copy of the shipped content with the generated level as its only scene.
-std::string WriteContent(const Level& level, int zombies, const std::vector<Vector3>& spawnPoints) {
+/// A copy of the shipped content with the generated level as its only scene; `bars` false takes
+/// the health bar off the walker (to weigh what the bars cost).
+std::string WriteContent(const Level& level, int zombies, const std::vector<Vector3>& spawnPoints, bool bars = true) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("velkor_w1_" + std::to_string(level.n) + "_" + std::to_string(zombies));
+    const fs::path root = fs::temp_directory_path() / ("velkor_w1_" + std::to_string(level.n) + "_" + std::to_string(zombies) +
+                                                       (bars ? "" : "_bare"));
     fs::remove_all(root);
     fs::create_directories(root);
     for (const char* folder : {"templates", "stats", "settings", "animation", "animations", "sounds", "input", "project", "items",
@@ -191,11 +203,60 @@ std::string WriteContent(const Level& level, int zombies, const std::vector<Vect
     json stats = json::parse(std::ifstream(root / "stats/Zombie.json"));
     stats["AttackDamage"]["_baseValue"] = 0;  // the player never dies
     std::ofstream(root / "stats/BenchZombie.json") << stats.dump(1);
+    if (!bars) {
+        json walker = json::parse(std::ifstream(root / "templates/Walker.json"));
+        json kept = json::array();
+        for (const json& child : walker["root"]["children"])
+            if (child.value("name", "") != "BarAnchor") kept.push_back(child);
+        walker["root"]["children"] = kept;
+        std::ofstream(root / "templates/Walker.json") << walker.dump(1);
+    }
     fs::create_directories(root / "levels");
     std::ofstream(root / "levels/W1.json") << LevelScene(level, zombies, spawnPoints).dump();
     std::ofstream(root / "build.json") << R"({"scenes": ["levels/W1.json"]})";
     return root.string();
 }
+
+/// A generated level loaded as velkor loads it, in a project of its own over its own copy of the
+/// content (removed with it), its zombies spawned but not yet stepped.
+class LoadedLevel {
+public:
+    LoadedLevel(const Level& level, int zombies, const std::vector<Vector3>& points, bool bars = true)
+        : m_content(WriteContent(level, zombies, points, bars)) {
+        // The generated level's own content root from the start: the build list is read with the project.
+        m_project = std::make_unique<Velkor::Testing::Project>(Velkor::Testing::Open(m_content + "/store.sqlite"), m_content);
+        Engine::World& world = m_project->world;
+        world.Module<Engine::SceneWiring>();
+        std::string error;
+        auto axes = Engine::LoadInputAxes(m_content + "/input/InputAxes.json", error);
+        world.Module<Engine::Input>().SetAxes(std::move(*axes));
+        m_heapBefore = HeapInUse();
+        const auto load = world.Module<Engine::SceneManager>().LoadSceneNow(std::string_view("levels/W1.json"));
+        if (!load->IsDone()) return;
+        m_player = world.FindObjectOfType<Velkor::EntitySystem::Player>();
+        m_spawner = world.FindObjectOfType<NewZombieSpawner>();
+    }
+    ~LoadedLevel() {
+        m_project.reset();
+        std::filesystem::remove_all(m_content);
+    }
+    LoadedLevel(const LoadedLevel&) = delete;
+    LoadedLevel& operator=(const LoadedLevel&) = delete;
+
+    bool Loaded() const { return m_player && m_spawner; }
+    Engine::World& World() { return m_project->world; }
+    Velkor::EntitySystem::Player& Player() { return *m_player; }
+    NewZombieSpawner& Spawner() { return *m_spawner; }
+    /// Bytes of heap in use now beyond what was before the load.
+    std::size_t Heap() const { return HeapInUse() - m_heapBefore; }
+
+private:
+    std::string m_content;
+    std::unique_ptr<Velkor::Testing::Project> m_project;
+    Velkor::EntitySystem::Player* m_player = nullptr;
+    NewZombieSpawner* m_spawner = nullptr;
+    std::size_t m_heapBefore = 0;
+};
 
 // ---- The player's driver ------------------------------------------------------------------------
 
@@ -255,34 +316,25 @@ struct Split final : Engine::FrameProbe {
 
 /// The timed frames' mean, for the ratio to the twin.
 double GameSide(benchmark::State& state, const Level& level, int zombies, const std::vector<Vector3>& points) {
-    const std::string content = WriteContent(level, zombies, points);
-    const std::string store = content + "/store.sqlite";
-    // The generated level's own content root from the start: the build list is read with the project.
-    auto project = std::make_unique<Velkor::Testing::Project>(Velkor::Testing::Open(store), content);
-    Engine::World& world = project->world;
-    world.Module<Engine::SceneWiring>();
-    std::string error;
-    auto axes = Engine::LoadInputAxes(content + "/input/InputAxes.json", error);
-    world.Module<Engine::Input>().SetAxes(std::move(*axes));
-    const std::size_t heapBefore = mallinfo2().uordblks;
-    const auto load = world.Module<Engine::SceneManager>().LoadSceneNow(std::string_view("levels/W1.json"));
-    if (!load->IsDone()) {
+    LoadedLevel loaded(level, zombies, points);
+    if (!loaded.Loaded()) {
         state.SkipWithError("the level did not load");
         return 0;
     }
-    auto* player = world.FindObjectOfType<Velkor::EntitySystem::Player>();
+    Engine::World& world = loaded.World();
+    auto* player = &loaded.Player();
     player->DisableControl();
     player->Head()->SetLocalRotation(Engine::Math::Euler({-80, 0, 0}));
     auto& driver = player->GetGameObject().AddComponent<Driver>();
     driver.capsule = player->GetGameObject().GetComponent<Engine::CharacterController>();
-    auto* spawner = world.FindObjectOfType<NewZombieSpawner>();
+    auto* spawner = &loaded.Spawner();
     auto staggered = spawner->OnSpawnE.SubscribeScoped(
         [&world](Velkor::EntitySystem::Zombie& z) { z.AI().Timer = world.GetRandom().Range(0.0f, 0.49999f); });
 
     for (int i = 0; i < kWarmUp; ++i) world.Step(kFrame);
     // The level with its pool and spawned zombies; the difference between two sizes of horde gives
     // the heap per zombie.
-    state.counters["level_heap_kb"] = static_cast<double>(mallinfo2().uordblks - heapBefore) / 1024.0;
+    state.counters["level_heap_kb"] = static_cast<double>(loaded.Heap()) / 1024.0;
     const auto& horde = spawner->Zombies();
     std::vector<float> timers(horde.size());
     std::vector<double> frames;
@@ -311,8 +363,6 @@ double GameSide(benchmark::State& state, const Level& level, int zombies, const 
     state.counters["rest_ms"] = perFrame(total - split.physics - split.containers - split.agents);
     state.counters["polygons"] = world.Module<Engine::Navigation>().GetNavMesh()->PolygonCount();
     state.counters["zombies"] = static_cast<double>(horde.size());
-    project.reset();
-    std::filesystem::remove_all(content);
     return perFrame(total);
 }
 
@@ -515,7 +565,6 @@ double TwinSide(benchmark::State& state, const Level& level, const std::vector<V
 
 void HordeChase(benchmark::State& state, Level level) {
     const int zombies = static_cast<int>(state.range(0));
-    btAlignedAllocSetCustom(BulletAlloc, BulletFree);
     dtAllocSetCustom(DetourAlloc, DetourFree);
     const std::vector<Vector3> points = SpawnPoints(level, zombies);
     const double game = GameSide(state, level, zombies, points);
@@ -534,7 +583,7 @@ void FigureHeap(benchmark::State& state) {
     Engine::World world;
     world.Module<Engine::Physics>();  // its buffers are the world's, not the figures'
     world.Step(kFrame);
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = HeapInUse();
     for (int f = 0; f < kFigures; ++f) {
         Engine::GameObject& root = world.CreateObject("Figure");
         root.GetTransform().SetPosition(Vector3(static_cast<float>(f % 16) * 3.0f, 0, static_cast<float>(f / 16) * 3.0f));
@@ -552,12 +601,159 @@ void FigureHeap(benchmark::State& state) {
             segment(name, at).AddComponent<Engine::CapsuleCollider>().SetIsTrigger(true);
     }
     world.Step(kFrame);
-    const double perFigure = static_cast<double>(mallinfo2().uordblks - before) / kFigures / 1024.0;
+    const double perFigure = static_cast<double>(HeapInUse() - before) / kFigures / 1024.0;
     for (auto _ : state) benchmark::DoNotOptimize(perFigure);
     state.counters["figure_heap_kb"] = perFigure;
 }
 
+// ---- The player's combat and the bar group, in the horde's level --------------------------------
+
+constexpr int kHorde = 256;
+
+void CountLibraryAllocations() { dtAllocSetCustom(DetourAlloc, DetourFree); }
+
+/// Stops every brain and agent of the level, and levels the player's gaze (along +Z).
+void StandStill(LoadedLevel& loaded) {
+    Engine::World& world = loaded.World();
+    loaded.Player().DisableControl();
+    world.Step(kFrame);
+    for (Velkor::EntitySystem::Zombie* zombie : loaded.Spawner().Zombies()) {
+        zombie->AI().SetEnabledBrain(false);
+        zombie->Agent()->ResetPath();
+    }
+    loaded.Player().Head()->SetLocalRotation(Engine::Math::Identity());
+}
+
+/// The 256 walkers of L1, loaded and standing still (null, the benchmark skipped, if it fails).
+std::unique_ptr<LoadedLevel> StandingHorde(benchmark::State& state) {
+    CountLibraryAllocations();
+    auto loaded = std::make_unique<LoadedLevel>(kL1, kHorde, SpawnPoints(kL1, kHorde));
+    if (!loaded->Loaded()) {
+        state.SkipWithError("the level did not load");
+        return nullptr;
+    }
+    StandStill(*loaded);
+    return loaded;
+}
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+/// The player's combat tick with nothing in reach (256 zombies standing 15-45 m out, cubes
+/// around), beside one bare Bullet ray of the same length from the same point in the same Bullet
+/// world. Batches of both alternate, so that the machine's load falls on both alike; "ratio" is
+/// the median batch's, combat over ray.
+void CombatTick(benchmark::State& state) {
+    const std::unique_ptr<LoadedLevel> horde = StandingHorde(state);
+    if (!horde) return;
+    LoadedLevel& loaded = *horde;
+    Engine::World& world = loaded.World();
+    for (int i = 0; i < 3; ++i) world.Step(kFrame);
+    Velkor::CombatSystem::PlayerCombat& combat = loaded.Player().Combat();
+    int swings = 0;
+    auto counted = combat.OnAttack.SubscribeScoped([&swings](float) { ++swings; });
+    const Engine::Transform& head = *loaded.Player().Head();
+    const Vector3 eye = head.Position();
+    const btVector3 from = Bt(eye), to = Bt(eye + head.Forward() * combat.CurrentWeapon()->AttackDistance);
+    btCollisionWorld& bullet = world.Module<Engine::Physics>().Impl().Bullet();
+
+    constexpr int kBatch = 64;
+    std::vector<double> game, bare;
+    game.reserve(static_cast<std::size_t>(state.max_iterations));
+    bare.reserve(static_cast<std::size_t>(state.max_iterations));
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = Allocations();
+        const auto start = Clock::now();
+        for (int i = 0; i < kBatch; ++i) combat.Tick();
+        const auto ticked = Clock::now();
+        allocations += Allocations() - before;
+        for (int i = 0; i < kBatch; ++i) {
+            btCollisionWorld::ClosestRayResultCallback ray(from, to);
+            bullet.rayTest(from, to, ray);
+            benchmark::DoNotOptimize(ray.m_closestHitFraction);
+        }
+        const auto rayed = Clock::now();
+        game.push_back(Ms(ticked - start) * 1e6 / kBatch);
+        bare.push_back(Ms(rayed - ticked) * 1e6 / kBatch);
+    }
+    if (swings != 0) {
+        state.SkipWithError("something came within reach");
+        return;
+    }
+    state.counters["tick_ns"] = Median(game);
+    state.counters["bare_ray_ns"] = Median(bare);
+    state.counters["ratio"] = Median(game) / Median(bare);
+    state.counters["allocs_per_tick"] = static_cast<double>(allocations) / static_cast<double>(game.size() * kBatch);
+}
+
+/// The bar group's pass after a frame's updates, with 256 zombies carrying bars and 8 of them
+/// shown (hit, in a row 6 m ahead of the camera, none hidden by time: every one is aged, tested
+/// against the view and cast at for occlusion), the crosshair's cast meeting the row.
+void BarGroupFrame(benchmark::State& state) {
+    const std::unique_ptr<LoadedLevel> horde = StandingHorde(state);
+    if (!horde) return;
+    LoadedLevel& loaded = *horde;
+    Engine::World& world = loaded.World();
+    const auto& zombies = loaded.Spawner().Zombies();
+    constexpr int kShown = 8;
+    for (int k = 0; k < kShown; ++k) zombies[static_cast<std::size_t>(k)]->Agent()->Warp(Vector3(-2.45f + 0.7f * static_cast<float>(k), 0, 6));
+    for (int i = 0; i < 3; ++i) world.Step(kFrame);
+    auto* group = world.FindObjectOfType<Velkor::VitalSystem::EnemyProgressbarGroup>();
+    group->_viewTime = 1e9f;
+    for (int k = 0; k < kShown; ++k) zombies[static_cast<std::size_t>(k)]->Health().ApplyDamage(1.0f);
+    world.Step(kFrame);
+    if (group->Showed().size() != kShown) {
+        state.SkipWithError("the eight bars are not shown");
+        return;
+    }
+    std::vector<double> frames;
+    frames.reserve(static_cast<std::size_t>(state.max_iterations));
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = Allocations();
+        const auto start = Clock::now();
+        group->LateUpdate();
+        frames.push_back(Ms(Clock::now() - start));
+        allocations += Allocations() - before;
+    }
+    // Every pass aged the bars, and none was hidden.
+    if (group->Showed().size() != kShown || group->Showed().front()->Time < 0.5f * kFrame * static_cast<float>(frames.size())) {
+        state.SkipWithError("the passes did not age the eight bars");
+        return;
+    }
+    Report(state, "", frames, allocations, 0);
+    state.counters.erase("queries_per_frame");
+    state.counters["shown"] = static_cast<double>(group->Showed().size());
+}
+
+/// The heap per zombie of the horde's level after its warm-up (256 walkers against 16), and the
+/// bars' share of it (256 walkers with their bars against 256 without).
+void ZombieHeap(benchmark::State& state) {
+    CountLibraryAllocations();
+    const auto heap = [](int zombies, bool bars) -> double {
+        LoadedLevel loaded(kL1, zombies, SpawnPoints(kL1, zombies), bars);
+        if (!loaded.Loaded()) return -1;
+        loaded.Player().DisableControl();
+        for (int i = 0; i < kWarmUp; ++i) loaded.World().Step(kFrame);
+        return static_cast<double>(loaded.Heap()) / 1024.0;
+    };
+    const double few = heap(16, true), many = heap(kHorde, true), bare = heap(kHorde, false);
+    if (few < 0 || many < 0 || bare < 0) {
+        state.SkipWithError("a level did not load");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(many);
+    state.counters["zombie_heap_kb"] = (many - few) / (kHorde - 16);
+    state.counters["bar_heap_kb"] = (many - bare) / kHorde;
+}
+
 BENCHMARK(FigureHeap)->Iterations(1);
+BENCHMARK(ZombieHeap)->Iterations(1);
+BENCHMARK(CombatTick)->Iterations(2000);
+BENCHMARK(BarGroupFrame)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(HordeChase, L1, kL1)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Iterations(kTimed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(HordeChase, L2, kL2)->Arg(256)->Iterations(kTimed)->Unit(benchmark::kMillisecond);
 

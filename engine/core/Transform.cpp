@@ -9,9 +9,21 @@
 
 namespace Engine {
 
+namespace {
+/// Whether `t` and everything its pose builds on keep unit scale: its world pose is then its world
+/// rotation and position alone, both cached, so that a point goes through it in one step rather
+/// than once per ancestor.
+bool IsRigid(const Transform* t) {
+    for (; t; t = t->IgnoreParentPose() ? nullptr : t->Parent())
+        if (t->LocalScale() != Vector3(1.0f)) return false;
+    return true;
+}
+}  // namespace
+
 void Transform::UpdateWorldPose() const {
     if (const Transform* parent = PoseParent()) {
-        m_worldPosition = parent->TransformPoint(m_localPosition);
+        m_worldPosition = IsRigid(parent) ? parent->Position() + parent->Rotation() * m_localPosition
+                                          : parent->TransformPoint(m_localPosition);
         m_worldRotation = glm::normalize(parent->Rotation() * m_localRotation);
     } else {
         m_worldPosition = m_localPosition;
@@ -43,6 +55,7 @@ void Transform::SetRotation(const Quaternion& q) {
 Vector3 Transform::LossyScale() const { return PoseParent() ? PoseParent()->LossyScale() * m_localScale : m_localScale; }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
+    if (IsRigid(PoseParent())) return Position() + Rotation() * (m_localScale * local);
     const Vector3 inParent = m_localRotation * (m_localScale * local) + m_localPosition;
     return PoseParent() ? PoseParent()->TransformPoint(inParent) : inParent;
 }

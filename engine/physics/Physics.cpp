@@ -50,7 +50,6 @@ JointState::~JointState() { world.UnregisterJoint(*this); }
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
     const auto& a = *static_cast<const btCollisionObject*>(proxy0->m_clientObject);
     const auto& b = *static_cast<const btCollisionObject*>(proxy1->m_clientObject);
-    if (IsTriggerPair(a, b)) return true;
     if (!IsContactPair(a, b)) return false;
     // A static collider carried along in a simulated body's own hierarchy does not push it.
     const bool aSimulated = (a.getUserIndex() & kSimulatedFlag) != 0;
@@ -58,6 +57,39 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
     const btCollisionObject& other = aSimulated ? b : a;
     if (other.getUserIndex() & kBodyFlag) return true;
     return !StateOf(&other)->owner.GetTransform().IsChildOf(StateOf(&simulated)->owner.GetTransform());
+}
+
+namespace {
+bool IsTriggerObject(const void* clientObject) {
+    const int flags = static_cast<const btCollisionObject*>(clientObject)->getUserIndex();
+    return flags >= 0 && (flags & kTriggerFlag) != 0;
+}
+}  // namespace
+
+// Bullet looks for a new or moved proxy's partners at once unless that is deferred to its pair
+// pass, which the world never asks of it: deferring for a trigger's proxy skips the search.
+btBroadphaseProxy* Broadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                           void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                           btDispatcher* dispatcher) {
+    if (!IsTriggerObject(userPtr))
+        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                             collisionFilterMask, dispatcher);
+    m_deferedcollide = true;
+    btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
+                                                             collisionFilterGroup, collisionFilterMask, dispatcher);
+    m_deferedcollide = false;
+    return proxy;
+}
+
+void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                         btDispatcher* dispatcher) {
+    if (!IsTriggerObject(proxy->m_clientObject)) {
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        return;
+    }
+    m_deferedcollide = true;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    m_deferedcollide = false;
 }
 
 bool Dispatcher::needsCollision(const btCollisionObject* body0, const btCollisionObject* body1) {
@@ -90,6 +122,7 @@ PhysicsWorld::PhysicsWorld(World& world) : m_world(world) {
     m_dynamics.setForceUpdateAllAabbs(false);
     m_dynamics.setGravity(btVector3(0.0f, -9.81f, 0.0f));
     m_dirty.reserve(256);
+    m_entrants.reserve(256);
     m_bodies.reserve(2048);
     m_writeOrder.reserve(2048);
     m_joints.reserve(2048);
@@ -135,6 +168,7 @@ void PhysicsWorld::Register(ColliderState& state) {
         SetPairInfo(state.object, collider.IsTrigger(), state.IsBody(), false, collider.GetGameObject().HandleIndex());
     }
     AddToWorld(state);
+    if (state.IsBody() && !collider.IsTrigger()) m_entrants.push_back(&state);
     collider.GetTransform().AddWatcher(state);
     if (state.body) {
         m_bodies.push_back(state.body->State());
@@ -147,6 +181,7 @@ void PhysicsWorld::Unregister(ColliderState& state) {
     state.owner.GetTransform().RemoveWatcher(state);
     if (state.body) DisconnectJoints(*state.body->State());
     RemoveFromWorld(state);
+    std::erase(m_entrants, &state);
     if (state.dirty) {
         std::erase(m_dirty, &state);
         state.dirty = false;
@@ -205,7 +240,9 @@ void PhysicsWorld::SyncOne(ColliderState& state) {
         position = transform.Position() + transform.Rotation() * collider.Center();
         rotation = Math::Identity();
     } else {
-        position = transform.TransformPoint(collider.Center());
+        // The cached world position is the same sum as a centre of zero taken through the hierarchy.
+        const Vector3& center = collider.Center();
+        position = center == Vector3(0.0f) ? transform.Position() : transform.TransformPoint(center);
         rotation = transform.Rotation();
         scale = glm::abs(transform.LossyScale());
     }
@@ -407,29 +444,46 @@ void PhysicsWorld::FixedStep() {
     UpdateTriggers();
 }
 
+namespace {
+/// Hands the triggers whose bounds meet an entrant's to the trigger pass.
+struct TriggersAround final : btBroadphaseAabbCallback {
+    TriggersAround(PhysicsWorld& physicsWorld, btCollisionObject& entrantObject)
+        : world(physicsWorld), entrant(entrantObject), bounds(*entrantObject.getBroadphaseHandle()) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto& other = *static_cast<btCollisionObject*>(proxy->m_clientObject);
+        // The tree holds proxies by loose bounds; a pair needs the tight ones to meet.
+        if (IsTriggerPair(other, entrant) &&
+            TestAabbAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, bounds.m_aabbMin, bounds.m_aabbMax))
+            world.ConsiderTriggerPair(other, entrant);
+        return true;
+    }
+    PhysicsWorld& world;
+    btCollisionObject& entrant;
+    const btBroadphaseProxy& bounds;
+};
+}  // namespace
+
+void PhysicsWorld::ConsiderTriggerPair(btCollisionObject& trigger, btCollisionObject& entrant) {
+    const ColliderState& triggerState = *StateOf(&trigger);
+    const ColliderState& entrantState = *StateOf(&entrant);
+    const TriggerPair candidate{triggerState.token, entrantState.token, &triggerState.owner, &entrantState.owner};
+    // Two colliders that have not moved since the last pass are as they were: only pairs with
+    // something that moved need the (costly) exact test.
+    const bool moved = MovedIn(trigger, m_triggerPass) || MovedIn(entrant, m_triggerPass);
+    // In the order Bullet keeps a pair (older proxy first), as a touch at the very edge may depend on it.
+    const bool triggerFirst = trigger.getBroadphaseHandle()->m_uniqueId < entrant.getBroadphaseHandle()->m_uniqueId;
+    if (moved ? !ShapesOverlap(m_dynamics, triggerFirst ? trigger : entrant, triggerFirst ? entrant : trigger)
+              : !std::binary_search(m_pairs.begin(), m_pairs.end(), candidate))
+        return;
+    m_scratch.push_back(candidate);
+}
+
 void PhysicsWorld::UpdateTriggers() {
     m_scratch.clear();
-    btBroadphasePairArray& pairs = m_broadphase.getOverlappingPairCache()->getOverlappingPairArray();
-    for (int i = 0; i < pairs.size(); ++i) {
-        const btBroadphasePair& pair = pairs[i];
-        auto* objectA = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-        auto* objectB = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-        if (!IsTriggerPair(*objectA, *objectB)) continue;
-        // The pair cache drops pairs whose bounds parted only a few at a time.
-        if (!TestAabbAgainstAabb2(pair.m_pProxy0->m_aabbMin, pair.m_pProxy0->m_aabbMax, pair.m_pProxy1->m_aabbMin,
-                                  pair.m_pProxy1->m_aabbMax))
-            continue;
-        const bool aIsTrigger = (objectA->getUserIndex() & kTriggerFlag) != 0;
-        ColliderState& trigger = *StateOf(aIsTrigger ? objectA : objectB);
-        ColliderState& other = *StateOf(aIsTrigger ? objectB : objectA);
-        const TriggerPair candidate{trigger.token, other.token, &trigger.owner, &other.owner};
-        // Two colliders that have not moved since the last pass are as they were: only pairs with
-        // something that moved need the (costly) exact test.
-        const bool moved = MovedIn(*objectA, m_triggerPass) || MovedIn(*objectB, m_triggerPass);
-        if (moved ? !ShapesOverlap(m_dynamics, *objectA, *objectB)
-                  : !std::binary_search(m_pairs.begin(), m_pairs.end(), candidate))
-            continue;
-        m_scratch.push_back(candidate);
+    for (ColliderState* entrant : m_entrants) {
+        const btBroadphaseProxy* proxy = entrant->inWorld->getBroadphaseHandle();
+        TriggersAround around(*this, *entrant->inWorld);
+        m_broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, around);
     }
     ++m_triggerPass;
     std::sort(m_scratch.begin(), m_scratch.end());

@@ -1,12 +1,17 @@
 #include "game/inventory/InventoryViews.h"
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
+#include "engine/content/Validation.h"
 #include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "game/core/FormatCheck.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -22,21 +27,29 @@ const auto kSlotView = Engine::RegisterType<SlotView>();
 const auto kInventoryContainer = Engine::RegisterType<InventoryContainer>().Method("OnUse", &InventoryContainer::OnUse);
 const auto kItemCountObserver = Engine::RegisterType<ItemCountObserver>();
 
-template <class... Args>
-void Probe(const char* field, const std::string& format, const Args&... args) {
-    std::string out;
-    try {
-        Engine::FormatTo(out, format, args...);
-    } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(std::string(field) + ": " + e.what());
-    }
-}
-
 bool HoldsUsable(const SlotView* view) {
     return view && view->Slot() && std::dynamic_pointer_cast<UsableItem>(view->Slot()->Item()) != nullptr;
 }
 
 bool HoldsItem(const Slot& slot) { return slot.Item() && slot.Item()->HasData(); }
+
+// An item's icon must name a PNG of the content: the inventory screen shows it, and a missing one
+// would fail only when the item first appears in a slot.
+void CheckItemIcons(Engine::ContentCheckContext& context) {
+    static constexpr std::array<unsigned char, 8> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    for (const BaseItemData* data : context.Assets<BaseItemData>()) {
+        if (data->Icon.empty()) continue;
+        const std::string file = context.PlaceOfAsset(*data).file;
+        const std::filesystem::path root = file.substr(0, file.size() - data->AssetPath().size());
+        const std::filesystem::path icon = (root / data->Icon).lexically_normal();
+        std::array<unsigned char, 8> head{};
+        std::ifstream in(icon, std::ios::binary);
+        const bool png = in && in.read(reinterpret_cast<char*>(head.data()), head.size()) && head == kPng;
+        if (!png) context.Error(context.PlaceOf(&data->Icon), "Icon \"" + data->Icon + "\" names no PNG image of the content");
+    }
+}
+
+const auto kItemIcons = Engine::RegisterContentCheck("item icons", CheckItemIcons);
 }  // namespace
 
 // ---- SlotView ------------------------------------------------------------------------------------
@@ -50,7 +63,7 @@ void SlotView::Reflect(Engine::FieldVisitor& v) {
 }
 
 void SlotView::OnValidate() {
-    Probe("_countFormat", _countFormat, 1, 1);
+    CheckFormat("_countFormat", _countFormat, 1, 1);
     if (!(_contextTimer >= 0.0f)) throw std::invalid_argument("_contextTimer must be 0 or more seconds");
 }
 
@@ -329,7 +342,7 @@ void ItemCountObserver::Reflect(Engine::FieldVisitor& v) {
     v.Field("baseItemData", baseItemData, {.required = true});
 }
 
-void ItemCountObserver::OnValidate() { Probe("_textFormat", _textFormat, 1); }
+void ItemCountObserver::OnValidate() { CheckFormat("_textFormat", _textFormat, 1); }
 
 void ItemCountObserver::Initialize(InventorySystem::Inventory& inventory) {
     const BaseItemData* data = baseItemData.Get();

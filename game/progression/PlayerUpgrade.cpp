@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/events/Callback.h"
 #include "engine/services/Log.h"
+#include "game/core/FormatCheck.h"
 #include "game/core/GameSettingsInstaller.h"
 #include "game/progression/PlayerLeveling.h"
 #include "game/services/RewardButton.h"
@@ -129,14 +130,7 @@ void PlayerUpgrade::Reflect(Engine::FieldVisitor& v) {
     v.Field("_resistFallDmg", _resistFallDmg, {.required = true});
 }
 
-void PlayerUpgrade::OnValidate() {
-    std::string probe;
-    try {
-        Engine::FormatTo(probe, _pointsFormat, 1);
-    } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(std::string("_pointsFormat: ") + e.what());
-    }
-}
+void PlayerUpgrade::OnValidate() { CheckFormat("_pointsFormat", _pointsFormat, 1); }
 
 void PlayerUpgrade::Initialize(PlayerLeveling& playerLeveling) {
     Engine::Log::Info("PlayerUpgradeuiSelected");

@@ -6,6 +6,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
+#include "game/core/FormatCheck.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/services/Log.h"
@@ -15,16 +16,6 @@
 namespace Velkor {
 namespace {
 const auto kRegistered = Engine::RegisterType<PlayerXpView>();
-
-template <class... Args>
-void Probe(const char* field, const std::string& format, const Args&... args) {
-    std::string out;
-    try {
-        Engine::FormatTo(out, format, args...);
-    } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(std::string(field) + ": " + e.what());
-    }
-}
 }  // namespace
 
 void PlayerXpView::Reflect(Engine::FieldVisitor& v) {
@@ -40,9 +31,9 @@ void PlayerXpView::Reflect(Engine::FieldVisitor& v) {
 }
 
 void PlayerXpView::OnValidate() {
-    Probe("_levelFormat", _levelFormat, 1);
-    Probe("_xpFormat", _xpFormat, 1, 1);
-    Probe("_additiveFormat", _additiveFormat, 1);
+    CheckFormat("_levelFormat", _levelFormat, 1);
+    CheckFormat("_xpFormat", _xpFormat, 1, 1);
+    CheckFormat("_additiveFormat", _additiveFormat, 1);
 }
 
 Engine::GameObject* PlayerXpView::Popup() const {

@@ -43,9 +43,11 @@ void EnemyProgressbar::Start() {
                                        "\" was not injected (it needs the level's EnemyProgressbarGroup and its entity)");
     _onValue = entity->Health().OnValueChanged.SubscribeScoped([this](float value) { UpdatedHealth(value); });
     _onMaxValue = entity->Health().OnMaxValueChanged.SubscribeScoped([this](float value) { UpdatedHealth(value); });
-    if (auto* constraint = GetGameObject().GetComponent<Engine::LookAtConstraint>())
+    if (auto* constraint = GetGameObject().GetComponent<Engine::LookAtConstraint>()) {
         if (Engine::Camera* camera = Engine::Camera::Main(GetWorld()))
             constraint->AddSource({Engine::Ref<Engine::Transform>(&camera->GetTransform()), 1.0f});
+        if (constraint->Enabled()) _faceCamera = Engine::Ref<Engine::LookAtConstraint>(constraint);
+    }
     UpdateBar();
     SetVisible(false, false);
 }
@@ -64,6 +66,9 @@ void EnemyProgressbar::UpdateBar() {
 void EnemyProgressbar::SetVisible(bool main, bool second) {
     if (Engine::Slider* slider = _mainSlider.Get()) slider->GetGameObject().SetActive(main);
     if (Engine::Slider* slider = _secondSlider.Get()) slider->GetGameObject().SetActive(second);
+    // Turning a hidden bar every frame would lay its canvas out again for nothing: a horde's worth.
+    // Shown again before the late tick ends, it faces the camera in that frame.
+    if (Engine::LookAtConstraint* constraint = _faceCamera.Get()) constraint->SetEnabled(main || second);
 }
 
 void EnemyProgressbar::UpdatedHealth(float) {

@@ -14,6 +14,7 @@
 #include "engine/di/Injection.h"
 #include "engine/events/Event.h"
 #include "engine/ui/Controls.h"
+#include "engine/ui/LookAtConstraint.h"
 #include "engine/visual/Camera.h"
 #include "game/core/Settings.h"
 
@@ -43,7 +44,7 @@ public:
     void Start() override;
     /// Both sliders show the health (value first, then the maximum).
     void UpdateBar();
-    /// Shows or hides each slider's object.
+    /// Shows or hides each slider's object; a bar with neither shown stops turning to the camera.
     void SetVisible(bool main, bool second);
     /// The health changed: the group decides what shows.
     void UpdatedHealth(float value);
@@ -55,6 +56,8 @@ public:
 private:
     Engine::Ref<EnemyProgressbarGroup> _group;
     Engine::Ref<EntitySystem::Entity> _entity;
+    // The bar's own constraint, when it had one enabled at the start.
+    Engine::Ref<Engine::LookAtConstraint> _faceCamera;
     Engine::ScopedConnection _onValue;
     Engine::ScopedConnection _onMaxValue;
 };

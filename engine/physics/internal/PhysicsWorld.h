@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -156,9 +157,21 @@ inline bool Accepts(const btCollisionObject* object, LayerMask mask, QueryTrigge
     return state && ((mask >> state->owner.GetGameObject().Layer()) & 1u) != 0;
 }
 
-/// Broadphase pairs: only those that can become trigger pairs or body contacts are kept.
+/// Broadphase pairs: only those that can become body contacts are kept. Trigger pairs are the
+/// trigger pass's own business.
 struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+};
+
+/// A broadphase whose triggers look for no partners when they are made or move (a horde's body
+/// segments move every frame): no pair of theirs is kept, and each trigger pass looks for the
+/// triggers around the few colliders that can enter one.
+class Broadphase final : public btDbvtBroadphase {
+public:
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
 };
 
 /// Leaves trigger pairs to the trigger pass (they need no contact manifolds).
@@ -197,6 +210,9 @@ inline bool IsContactPair(const btCollisionObject& a, const btCollisionObject& b
     return ((flagsA | flagsB) & kTriggerFlag) == 0 && ((flagsA | flagsB) & kSimulatedFlag) != 0 &&
            a.getUserIndex2() != b.getUserIndex2();
 }
+
+/// Bytes of Bullet's heap held for reuse and not in use now (part of the program's heap in use).
+std::size_t BulletIdleBytes();
 
 /// Rebuilds a capsule in place with a new radius and half the distance between its cap centres.
 void ResizeCapsule(btCapsuleShape& capsule, float radius, float halfHeight);
@@ -238,6 +254,9 @@ public:
     void SyncOne(ColliderState& state);
 
     void FixedStep();
+    /// For the trigger pass: a trigger and a collider that can enter it whose bounds meet, kept
+    /// as a pair if their shapes do.
+    void ConsiderTriggerPair(btCollisionObject& trigger, btCollisionObject& entrant);
 
     btDiscreteDynamicsWorld& Bullet() { return m_dynamics; }
     World& GetWorld() { return m_world; }
@@ -266,12 +285,13 @@ private:
     World& m_world;
     btDefaultCollisionConfiguration m_configuration;
     Dispatcher m_dispatcher{&m_configuration};
-    btDbvtBroadphase m_broadphase;
+    Broadphase m_broadphase;
     btSequentialImpulseConstraintSolver m_solver;
     btDiscreteDynamicsWorld m_dynamics{&m_dispatcher, &m_broadphase, &m_solver, &m_configuration};
     PairFilter m_filter;
 
     std::vector<ColliderState*> m_dirty;
+    std::vector<ColliderState*> m_entrants;  // solid colliders of bodies: what can enter a trigger
     std::vector<BodyState*> m_bodies;  // those carrying a collider in the world
     std::vector<std::pair<int, BodyState*>> m_writeOrder;
     std::vector<JointState*> m_joints;

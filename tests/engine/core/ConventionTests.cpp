@@ -104,6 +104,43 @@ TEST(Transform, ReparentingKeepsTheWorldPoseAndLocalPoseFollowsTheParent) {
     ExpectNear(child.Position(), {-1, 0, 0});
 }
 
+// A point through a chain of three, against the chain's matrix: unscaled chains take a shortcut
+// through the cached world pose, a scale anywhere above (even uneven under a turn) does not.
+TEST(Transform, PointsAndPositionsFollowTheWholeChainWhateverItsScales) {
+    struct Case {
+        const char* name;
+        Vector3 rootScale, middleScale, leafScale;
+    } cases[] = {
+        {"no scale", Vector3(1), Vector3(1), Vector3(1)},
+        {"the leaf's own scale", Vector3(1), Vector3(1), {2, 1, 0.5f}},
+        {"an even scale at the root", Vector3(3), Vector3(1), Vector3(1)},
+        {"an uneven scale at the root, turned below", {2, 1, 0.5f}, Vector3(1), Vector3(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Transform& root = world.CreateObject("root").GetTransform();
+        Transform& middle = world.CreateObject("middle", &root).GetTransform();
+        Transform& leaf = world.CreateObject("leaf", &middle).GetTransform();
+        root.SetLocalScale(c.rootScale);
+        middle.SetLocalScale(c.middleScale);
+        leaf.SetLocalScale(c.leafScale);
+        root.SetLocalEulerAngles({10, 30, 0});
+        middle.SetLocalPosition({1, 2, 3});
+        middle.SetLocalEulerAngles({0, 0, 40});
+        leaf.SetLocalPosition({-2, 0.5f, 1});
+        leaf.SetLocalEulerAngles({25, 0, 0});
+        for (const Vector3& rootAt : {Vector3(0), Vector3(5, -1, 2)}) {
+            root.SetLocalPosition(rootAt);
+            const glm::mat4 matrix = leaf.LocalToWorld();
+            const Vector3 local(0.3f, -0.7f, 1.1f);
+            ExpectNear(leaf.TransformPoint(local), Vector3(matrix * glm::vec4(local, 1.0f)));
+            ExpectNear(leaf.Position(), Vector3(matrix[3]));
+            ExpectNear(middle.TransformPoint(leaf.LocalPosition()), leaf.Position());
+        }
+    }
+}
+
 TEST(Transform, IgnoringTheParentPoseKeepsTheWorldPoseLocalButStaysAChild) {
     World world;
     GameObject& mover = world.CreateObject("mover");

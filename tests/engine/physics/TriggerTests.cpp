@@ -182,6 +182,25 @@ TEST_F(TriggerTest, ARigidBodysColliderIsABodyWhetherKinematicOrNot) {
     EXPECT_EQ(Take(), (Log{"zone:enter:crate", "crate:enter:zone"}));
 }
 
+// A zombie's hit volume: a trigger carried by a kinematic body walks onto a character that stands
+// still, and off it again; the character does not move at all.
+TEST_F(TriggerTest, AMovingTriggerOnAKinematicBodyEntersAndLeavesACharacterStandingStill) {
+    zone->AddComponent<Rigidbody>().SetIsKinematic(true);
+    FixedStep();
+    EXPECT_EQ(Take(), Log{});
+    for (const float x : {4.0f, 8.0f, 9.5f}) {
+        zone->GetTransform().SetPosition({x, 0, 0});
+        FixedStep();
+    }
+    EXPECT_EQ(Take(), kEnter);
+    zone->GetTransform().SetPosition({9.6f, 0, 0});
+    FixedStep();
+    EXPECT_EQ(Take(), Log{}) << "still inside";
+    zone->GetTransform().SetPosition({12.0f, 0, 0});
+    FixedStep();
+    EXPECT_EQ(Take(), kExit);
+}
+
 TEST_F(TriggerTest, ACallbackThatSwitchesTheTriggerOffEndsThePairWithoutLeave) {
     // Like a route marker: it disarms itself when entered.
     struct Disarm final : Component {

@@ -7,6 +7,7 @@
 
 #include "engine/di/Contexts.h"
 #include "engine/ui/Controls.h"
+#include "engine/ui/LookAtConstraint.h"
 #include "engine/visual/Camera.h"
 #include "game/entities/Player.h"
 #include "game/entities/Zombie.h"
@@ -121,8 +122,11 @@ TEST_F(Bars, ABarBehindTheCameraOrADeadEnemysBarHidesAtOnceAndAHiddenOneIsKeptOn
     EXPECT_EQ(std::count_if(hidden.begin(), hidden.end(), [&](const auto* d) { return d->Bar.Get() == bars[2]; }), 1);
 }
 
-// The bars the zombie templates carry, wired to the level's own group.
-TEST_F(Bars, EveryShippedZombieCarriesABarAboveItsRootThatAHitShows) {
+// The bars the zombie templates carry, wired to the level's own group. Shown, a bar faces the
+// camera; hidden, it stops turning.
+TEST_F(Bars, EveryShippedZombieCarriesABarAboveItsRootThatAHitShowsFacingTheCamera) {
+    const Engine::Transform& eye = Engine::Camera::Main(*world)->GetTransform();
+    std::vector<Engine::LookAtConstraint*> constraints;
     for (std::size_t i = 0; i < zombies.size(); ++i) {
         Engine::Transform* node = zombies[i]->GetTransform().Find("BarAnchor/Bar");
         ASSERT_TRUE(node) << zombies[i]->GetGameObject().Name();
@@ -131,13 +135,21 @@ TEST_F(Bars, EveryShippedZombieCarriesABarAboveItsRootThatAHitShows) {
         EXPECT_EQ(&bar->Anchor(), node->Parent());
         EXPECT_NEAR(bar->Anchor().Position().y - zombies[i]->GetTransform().Position().y, 2.1f, 1e-3f);
         EXPECT_FALSE(bar->_mainSlider->GetGameObject().ActiveSelf()) << "hidden until hit";
+        auto* constraint = node->GetGameObject().GetComponent<Engine::LookAtConstraint>();
+        ASSERT_TRUE(constraint);
+        constraints.push_back(constraint);
+        EXPECT_FALSE(constraint->Enabled()) << "a hidden bar does not turn";
         Hit(static_cast<int>(i));
         world->Step(kFrame);
         // The crosshair may pick the fixture's own bar on the same zombie as the main one.
         EXPECT_TRUE(bar->_mainSlider->GetGameObject().ActiveSelf() || bar->_secondSlider->GetGameObject().ActiveSelf())
             << zombies[i]->GetGameObject().Name();
         EXPECT_FLOAT_EQ(bar->_mainSlider->Value(), zombies[i]->Health().Value());
+        const Vector3 away = glm::normalize(node->Position() - eye.Position());
+        EXPECT_GT(glm::dot(node->Forward(), away), 0.9999f) << "faces the camera in the frame it shows";
     }
+    Seconds(0.6f);
+    for (const Engine::LookAtConstraint* constraint : constraints) EXPECT_FALSE(constraint->Enabled()) << "timed out";
 }
 
 }  // namespace
