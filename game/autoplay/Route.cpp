@@ -72,7 +72,7 @@ void Route::OnValidate() {
         if (IsInPlace(*move) && w.HasPosition()) fail("Position", w.Move + " is made on the spot and takes no Position");
         if (!IsInPlace(*move) && !w.HasPosition()) fail("Position", w.Move + " needs a Position");
         if (*move == RouteMove::WaitForSignal && w.Signal.empty()) fail("Signal", "WaitForSignal needs a Signal");
-        if (*move == RouteMove::Answer && w.Element.empty()) fail("Element", "Answer needs an Element");
+        if (*move == RouteMove::Answer && w.Answer.empty()) fail("Answer", "Answer needs the Answer's title");
         if (*move == RouteMove::UseItem && w.Item.empty()) fail("Item", "UseItem needs an Item");
         if (*move == RouteMove::UseItem && w.Object.empty()) fail("Object", "UseItem needs the Object of the use button");
         if (*move == RouteMove::Click && w.Element.empty() == w.Object.empty())

@@ -56,7 +56,10 @@ struct RouteWaypoint {
     std::string Target;
     /// WaitForSignal: the signal's key ("collection:id:name", as the trace's "signal" shows it).
     std::string Signal;
-    /// Answer, Click: the displayed element's name to press.
+    /// Answer: the chosen answer's title (its `DialogTitle`); the dialog's messages are tapped
+    /// through until it is offered.
+    std::string Answer;
+    /// Click: the displayed element's name to press.
     std::string Element;
     /// Click: the scene path of the object to press instead of an element; UseItem: the use button's.
     std::string Object;
@@ -72,6 +75,7 @@ struct RouteWaypoint {
         v.Field("Straight", Straight);
         v.Field("Target", Target);
         v.Field("Signal", Signal);
+        v.Field("Answer", Answer);
         v.Field("Element", Element);
         v.Field("Object", Object);
         v.Field("Item", Item);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <set>
 
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/CallbackGuard.h"
@@ -12,6 +14,7 @@
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/Navigation.h"
 #include "game/autoplay/Route.h"
+#include "game/dialogs/Dialog.h"
 #include "game/inventory/Item.h"
 
 namespace Velkor::Autoplay {
@@ -24,6 +27,30 @@ Engine::GameObject* FindScenePath(const Engine::World& world, const std::string&
     }
     return nullptr;
 }
+
+namespace {
+
+// Every answer title of every dialog of the content, through the variants that follow.
+std::set<std::string> AnswerTitles(Engine::ContentLibrary& library) {
+    std::set<std::string> titles;
+    Engine::LoadStatus status;
+    std::set<const DialogSystem::Dialog*> seen;
+    std::vector<const DialogSystem::DialogVariant*> open;
+    for (const DialogSystem::Dialog* dialog : library.AllAssetsOfType<DialogSystem::Dialog>(&status))
+        if (seen.insert(dialog).second) open.push_back(&dialog->BeginVariant());
+    while (!open.empty()) {
+        const DialogSystem::DialogVariant* variant = open.back();
+        open.pop_back();
+        titles.insert(variant->Data.DialogTitle);
+        for (const DialogSystem::DialogVariant& next : variant->_nextVariants) open.push_back(&next);
+        for (const auto& ref : variant->_nextDialogs)
+            if (const DialogSystem::Dialog* dialog = ref.Get(); dialog && seen.insert(dialog).second)
+                open.push_back(&dialog->BeginVariant());
+    }
+    return titles;
+}
+
+}  // namespace
 
 void CheckRouteAgainstLevel(Engine::World& world, const std::string& scenePath,
                             std::vector<Engine::ContentError>& errors) {
@@ -39,6 +66,7 @@ void CheckRouteAgainstLevel(Engine::World& world, const std::string& scenePath,
     const Engine::DI::SignalBus* bus =
         world.Module<Engine::DI::Contexts>().Project().TryResolve<Engine::DI::SignalBus>();
 
+    std::optional<std::set<std::string>> titles;
     for (std::size_t i = 0; i < route->Waypoints.size(); ++i) {
         const RouteWaypoint& w = route->Waypoints[i];
         const std::string at = "/Waypoints/" + std::to_string(i);
@@ -58,6 +86,10 @@ void CheckRouteAgainstLevel(Engine::World& world, const std::string& scenePath,
             error("Object", "there is no object \"" + w.Object + "\" in " + scenePath);
         if (!w.Signal.empty() && (!bus || !bus->IsDeclared(w.Signal)))
             error("Signal", "no signal collection declares \"" + w.Signal + "\"");
+        if (!w.Answer.empty()) {
+            if (!titles) titles = AnswerTitles(library);
+            if (!titles->contains(w.Answer)) error("Answer", "no dialog has an answer titled \"" + w.Answer + "\"");
+        }
         if (!w.Item.empty()) {
             Engine::LoadStatus item;
             if (!library.LoadAsset<InventorySystem::BaseItemData>(w.Item, &item))

@@ -15,6 +15,7 @@
 #include "engine/navigation/Navigation.h"
 #include "engine/trace/Trace.h"
 #include "game/autoplay/RouteChecks.h"
+#include "game/dialogs/DialogView.h"
 #include "game/entities/Player.h"
 #include "game/entities/Zombie.h"
 #include "game/inventory/InventoryViews.h"
@@ -212,7 +213,14 @@ void RoutePlayer::Poll(Engine::Input& input) {
         return Fail(std::string("was not done in its ") + limit + " s", at);
     }
     if (player->IsWired() && player->Health().IsDeath()) return LetGo(input);  // the respawn screen is a button's work
-    if (!IsInPlace(waypoint.Kind()) && FightNearestZombie(input, *player)) return;
+    if (!IsInPlace(waypoint.Kind())) {
+        // A dialog that opens on the way (a porch's trigger) takes the control: the walk ends there.
+        if (m_world.FindObjectOfType<DialogSystem::DialogView>()) {
+            LetGo(input);
+            return Done(at);
+        }
+        if (FightNearestZombie(input, *player)) return;
+    }
     if (Travel(input, *player, waypoint)) Done(at);
 }
 
@@ -265,7 +273,7 @@ bool RoutePlayer::Travel(Engine::Input& input, Player& player, const RouteWaypoi
                 return false;
             }
             case RouteMove::Answer:
-                return Press(input, {.object = {}, .element = waypoint.Element, .document = {}});
+                return Answer(input, waypoint.Answer);
             case RouteMove::Click:
                 return Press(input, {.object = waypoint.Object, .element = waypoint.Element, .document = {}});
             case RouteMove::UseItem:
@@ -344,6 +352,24 @@ bool RoutePlayer::UseItem(Engine::Input& input, const RouteWaypoint& waypoint) {
         return false;
     }
     return Press(input, {.object = waypoint.Object, .element = {}, .document = {}});
+}
+
+bool RoutePlayer::Answer(Engine::Input& input, const std::string& title) {
+    std::vector<DialogSystem::DialogView*> views;
+    m_world.FindObjectsOfType(views);
+    for (const DialogSystem::DialogView* view : views) {
+        for (const auto& ref : view->VariantViews()) {
+            const DialogSystem::DialogVariantView* choice = ref.Get();
+            if (!choice || !choice->GetGameObject().ActiveInHierarchy() || !choice->_label.Get() ||
+                choice->_label.Get()->GetText() != title || !choice->_button.Get())
+                continue;
+            return Press(input, {.object = Engine::ObjectPath(choice->_button.Get()->GetGameObject()), .element = {}, .document = {}});
+        }
+        // Not offered yet: a tap on the screen shows the next message, as a reader taps through.
+        if (m_lifts.empty())
+            Press(input, {.object = Engine::ObjectPath(view->GetGameObject()), .element = {}, .document = {}});
+    }
+    return false;
 }
 
 void RoutePlayer::Steer(Engine::Input& input, Player& player, const Vector3& target, bool run, bool straight) {

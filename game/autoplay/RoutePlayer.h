@@ -69,6 +69,7 @@ private:
     bool Arrive(Engine::Input& input, Player& player, const RouteWaypoint& waypoint);
     bool Press(Engine::Input& input, const Engine::UIClickRequest& request);
     bool UseItem(Engine::Input& input, const RouteWaypoint& waypoint);
+    bool Answer(Engine::Input& input, const std::string& title);
     bool FightNearestZombie(Engine::Input& input, Player& player);
 
     /// Moves towards `target` along the ground (axes in the body's frame), turning to face the way.

@@ -99,6 +99,18 @@ TEST(Autoplay, ZombiesInReachAreFoughtOnTheWay) {
     EXPECT_TRUE(OfKind(lines, "player.death").empty());
 }
 
+// At the camp the route walks onto the porch, the elder's dialog opens, and the test player taps
+// through his messages to the answer it was told to give.
+TEST(Autoplay, AnAnswerIsChosenByItsTitleAfterTheMessages) {
+    const auto lines = Autoplay(VELKOR_CONTENT_DIR, "levels/tests/Camp.json");
+    ASSERT_EQ(last.code, 0) << last.err;
+    EXPECT_EQ(OfKind(lines, "route.end").size(), 1u);
+    const auto answers = OfKind(lines, "dialog.answer");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]["title"], "I'll go");
+    EXPECT_EQ(OfKind(lines, "dialog.message").size(), 3u);  // both of the greeting's and the answer's one
+}
+
 // A waypoint out of reach in its time ends the run with exit code 5 and says where things stood.
 TEST(Autoplay, AWaypointNotDoneInTimeFailsTheRunNamingLevelWaypointAndPosition) {
     const ContentWithRoute content("late", R"({"$type": "Route", "Waypoints": [
@@ -127,12 +139,14 @@ TEST(Autoplay, ValidateChecksRoutesAgainstTheirLevel) {
         const ContentWithRoute content("targets", R"({"$type": "Route", "Waypoints": [
             {"Name": "talk", "Position": [0, 0, 1], "Move": "Interact", "Target": "Nobody"},
             {"Name": "gate", "Move": "WaitForSignal", "Signal": "Nowhere:1:Opened"},
-            {"Name": "press", "Move": "Click", "Object": "HUD/No Such Button"}]})");
+            {"Name": "press", "Move": "Click", "Object": "HUD/No Such Button"},
+            {"Name": "reply", "Move": "Answer", "Answer": "Nobody asked"}]})");
         const Result result = Velkor("validate \"" + content.root.string() + "\"");
         EXPECT_EQ(result.code, 1);
         for (const char* wanted : {"TrainingYard.route.json#/Waypoints/0/Target: waypoint \"talk\": there is no object \"Nobody\"",
                                    "#/Waypoints/1/Signal: waypoint \"gate\": no signal collection declares \"Nowhere:1:Opened\"",
-                                   "#/Waypoints/2/Object: waypoint \"press\": there is no object \"HUD/No Such Button\""})
+                                   "#/Waypoints/2/Object: waypoint \"press\": there is no object \"HUD/No Such Button\"",
+                                   "#/Waypoints/3/Answer: waypoint \"reply\": no dialog has an answer titled \"Nobody asked\""})
             EXPECT_NE(result.err.find(wanted), std::string::npos) << wanted << "\n" << result.err;
     }
     {

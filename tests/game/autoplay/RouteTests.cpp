@@ -30,7 +30,7 @@ TEST(Route, ReadsEveryMoveWithItsFieldsAndDefaults) {
     const Route* route = Read(world, RouteOf(R"(
         {"Name": "ledge", "Position": [0, 0, 8.6], "Move": "Jump", "Straight": true},
         {"Name": "talk", "Position": [1, 0, 2], "Move": "Interact", "Target": "Instructor", "Time": 5, "Radius": 1},
-        {"Name": "answer", "Move": "Answer", "Element": "Answer0"},
+        {"Name": "answer", "Move": "Answer", "Answer": "Where do I start?"},
         {"Name": "gate", "Move": "WaitForSignal", "Signal": "Gates:1:Opened"},
         {"Name": "bandage", "Move": "UseItem", "Item": "items/Bandage.json", "Object": "HUD/Inventory/Use"})"),
                               error);
@@ -61,7 +61,7 @@ TEST(Route, RefusesWhatThePlayerCouldNotFollow) {
         {R"({"Name": "a", "Position": [0, 0, 1], "Time": 0})", "#/Waypoints/0/Time", "more than 0 seconds"},
         {R"({"Name": "a", "Position": [0, 0, 1], "Radius": -1})", "#/Waypoints/0/Radius", "more than 0 metres"},
         {R"({"Name": "a", "Move": "Walk"})", "#/Waypoints/0/Position", "Walk needs a Position"},
-        {R"({"Name": "a", "Position": [0, 0, 1], "Move": "Answer", "Element": "X"})", "#/Waypoints/0/Position",
+        {R"({"Name": "a", "Position": [0, 0, 1], "Move": "Answer", "Answer": "X"})", "#/Waypoints/0/Position",
          "takes no Position"},
         {R"({"Name": "a", "Move": "WaitForSignal"})", "#/Waypoints/0/Signal", "needs a Signal"},
         {R"({"Name": "a", "Move": "Click", "Element": "X", "Object": "Y"})", "#/Waypoints/0/Element",
