@@ -11,25 +11,15 @@
 #include <vector>
 
 #include "engine/store/PreferenceStore.h"
+#include "EndToEndRun.h"
 
 namespace {
 
-std::string Temp(const std::string& name) {
-    return ::testing::TempDir() + "velkor_outpost_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-}
+using EndToEnd::Lines;
+using EndToEnd::OfKind;
+using EndToEnd::Slurp;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<nlohmann::json> Lines(const std::string& text) {
-    std::vector<nlohmann::json> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
+std::string Temp(const std::string& name) { return EndToEnd::Temp("velkor_outpost_", name); }
 
 struct Result {
     int code;
@@ -65,13 +55,6 @@ std::string Play(const std::string& script, const std::string& trace, int second
     }
     if (next == wanted.size()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no line " << wanted[next].dump() << " after the ones before it";
-}
-
-std::vector<nlohmann::json> OfKind(const std::vector<nlohmann::json>& lines, const std::string& kind) {
-    std::vector<nlohmann::json> found;
-    for (const nlohmann::json& line : lines)
-        if (line["kind"] == kind) found.push_back(line);
-    return found;
 }
 
 nlohmann::json Design(const char* name) { return {{"kind", "analytics"}, {"event", "design"}, {"names", {name}}}; }
