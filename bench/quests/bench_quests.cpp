@@ -144,11 +144,7 @@ std::string Level() {
 void BM_SteadyFrameWithAManagerAndThreeQuestPointsShown(benchmark::State& state) {
     const fs::path root = Scratch("quest-frame");
     fs::copy(VELKOR_CONTENT_DIR, root / "content", fs::copy_options::recursive);
-<<<<<<< HEAD
     fs::remove_all(root / "content/quests");  // played in levels of the shipped build list, replaced here
-=======
-    fs::remove_all(root / "content/quests/tests");  // played in levels this build list leaves out
->>>>>>> issue-24
     std::ofstream(root / "content/build.json") << R"({"scenes": ["levels/boot.json", "levels/farm.json"]})";
     std::ofstream(root / "content/levels/farm.json") << Level();
     {

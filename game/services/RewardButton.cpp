@@ -30,17 +30,10 @@ Engine::Routine RewardButton::Request(std::shared_ptr<Outcome> outcome) {
     MainAdsManager* ads = _adsManager.Get();
     if (ads && ads->IsRewardLoaded())
         ads->RewardShow([outcome] { outcome->rewarded = true; }, [outcome] { outcome->failed = true; });
-<<<<<<< HEAD
     // The frame's own reference keeps the outcome alive; the predicate holds a plain pointer, as
     // the compiler destroys some co_await temporaries twice.
     const Outcome* seen = outcome.get();
     co_await Engine::WaitUntil{[seen] { return seen->rewarded || seen->failed; }};
-=======
-    // The predicate holds no owner: GCC 12 destroys a co_await's temporary twice, which would
-    // release the outcome once too often (`outcome` keeps it alive across the wait).
-    const Outcome* state = outcome.get();
-    co_await Engine::WaitUntil{[state] { return state->rewarded || state->failed; }};
->>>>>>> issue-24
     if (outcome->rewarded) {
         if (Engine::Trace& trace = GetWorld().Module<Engine::Trace>(); trace.IsRecording())
             trace.Write("reward", {{"object", GetGameObject().Name()}});
