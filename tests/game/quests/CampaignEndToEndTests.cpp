@@ -37,7 +37,8 @@ void MoveTo(json& object, json position) {
 
 struct WalkedContent {
     fs::path root = fs::path(::testing::TempDir()) / ("velkor_campaign_" + std::to_string(getpid()));
-    WalkedContent() {
+    /// `streetAtTheStart`: the street's zombies rise a few steps ahead of the player instead.
+    explicit WalkedContent(bool streetAtTheStart = false) {
         fs::remove_all(root);
         fs::copy(VELKOR_CONTENT_DIR, root, fs::copy_options::recursive);
 
@@ -56,6 +57,10 @@ struct WalkedContent {
         MoveTo(Named(goals, "Survivor"), {0, 0, 2.2});
         MoveTo(Named(goals, "Shed"), {0, 0, 0});
         MoveTo(Named(goals, "Depot Road"), {0, 0, 0});
+        if (streetAtTheStart) {
+            json& points = Named(goals, "Street")["children"][0]["children"];
+            for (std::size_t i = 0; i < points.size(); ++i) MoveTo(points[i], {-3.0 + 2.0 * double(i), 0, 6});
+        }
         Write(root / "templates/quests/Outskirts.json", outskirts);
     }
     ~WalkedContent() { fs::remove_all(root); }
@@ -114,6 +119,36 @@ TEST(Campaign, TheYardOpensTheOutskirtsWhoseQuestsCompleteTheFirstRecord) {
     auto saved = Engine::PreferenceStore::Open(store);
     ASSERT_TRUE(saved) << saved.Error();
     EXPECT_EQ(saved->GetInt("Campaign:QuestData:State:0"), 8);
+    fs::remove(store);
+}
+
+TEST(Campaign, TheStreetsZombiesKillThePlayerAndTheRespawnScreenBringsHimBackAtTheLastCheckPoint) {
+    const WalkedContent content(true);
+    const std::string store = ::testing::TempDir() + "velkor_campaign_death_" + std::to_string(getpid()) + ".sqlite";
+    fs::remove(store);
+    {
+        auto seeded = Engine::PreferenceStore::Open(store);
+        ASSERT_TRUE(seeded) << seeded.Error();
+        seeded->SetInt("Campaign:QuestData:State:0", 4);  // the yard was played: "Continue" opens the Outskirts
+        ASSERT_TRUE(seeded->Save().Ok());
+    }
+    const auto run = Velkor::Testing::RunHeadless(VELKOR_EXECUTABLE,
+                                                  "--title --content \"" + content.root.string() + "\" --script \"" +
+                                                      VELKOR_CAMPAIGN_DEATH_SCRIPT + "\" --frames 2500",
+                                                  "death", store);
+    ASSERT_EQ(run.code, 0) << run.err;
+
+    // The zombies are woken by their quest, not told where the player is: they notice him, come
+    // and strike until he dies.
+    ASSERT_EQ(run.Of("player.death").size(), 1u);
+    EXPECT_GE(run.Of("player.damage").size(), 10u);
+    const auto respawn = run.Of("player.respawn");
+    ASSERT_EQ(respawn.size(), 1u);
+    EXPECT_EQ(respawn[0]["position"], run.Of("checkpoint").back()["position"]);
+    ASSERT_EQ(run.Of("reward").size(), 1u);
+    EXPECT_EQ(run.Of("reward")[0]["frame"], respawn[0]["frame"]);
+    ASSERT_EQ(run.Of("player.revive").size(), 1u);
+    EXPECT_GT(run.Of("player.revive")[0]["health"], 0);
     fs::remove(store);
 }
 
