@@ -82,9 +82,12 @@ TEST(Campaign, TheYardOpensTheOutskirtsWhoseQuestsCompleteTheFirstRecord) {
                                                   "walked", store);
     ASSERT_EQ(run.code, 0) << run.err;
 
-    EXPECT_EQ(Values(run, "quest.end", "quest"),
-              (Strings{"\"Instructor\"", "\"Table\"", "\"Pen\"", "\"Course\"", "\"Radio\"", "\"Ready\"",
-                       "\"Survivor\"", "\"Gate Lock\"", "\"Shed\"", "\"Street\"", "\"Depot Road\""}));
+    // In order, up to the Outskirts' last quest (the level after it may begin its own).
+    const Strings ended = Values(run, "quest.end", "quest");
+    const Strings expected{"\"Instructor\"", "\"Table\"", "\"Pen\"", "\"Course\"", "\"Radio\"", "\"Ready\"",
+                           "\"Survivor\"", "\"Gate Lock\"", "\"Shed\"", "\"Street\"", "\"Depot Road\""};
+    ASSERT_GE(ended.size(), expected.size());
+    EXPECT_EQ(Strings(ended.begin(), ended.begin() + static_cast<long>(expected.size())), expected);
     // The sergeant's last answer takes the record up; the Outskirts' last quest completes it.
     Strings record;
     for (const auto& line : run.Of("quest.state"))
