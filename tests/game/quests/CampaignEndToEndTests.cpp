@@ -107,6 +107,10 @@ TEST(Campaign, TheYardOpensTheOutskirtsWhoseQuestsCompleteTheFirstRecord) {
         if (withMara && line["kind"] == "dialog.answers" && offered.is_null()) offered = line["titles"];
     }
     EXPECT_EQ(offered, (json{"What happened here?", "Give me the key."}));
+    // Her last answer leaves the player on the upgrade screen, with the yard's level-up to spend.
+    bool upgrades = false;
+    for (const auto& line : run.Of("ui.screens")) upgrades = upgrades || (line["op"] == "EnableUI" && line["panel"] == "Upgrades");
+    EXPECT_TRUE(upgrades);
     // Her key opens the gate and ends its quest; her bandage refills the raised health.
     Strings gate;
     for (const auto& line : run.Of("signal"))
