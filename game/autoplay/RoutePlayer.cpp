@@ -15,6 +15,7 @@
 #include "engine/navigation/Navigation.h"
 #include "engine/trace/Trace.h"
 #include "game/autoplay/RouteChecks.h"
+#include "game/dialogs/DialogView.h"
 #include "game/entities/Player.h"
 #include "game/entities/Zombie.h"
 #include "game/inventory/InventoryViews.h"
@@ -265,7 +266,7 @@ bool RoutePlayer::Travel(Engine::Input& input, Player& player, const RouteWaypoi
                 return false;
             }
             case RouteMove::Answer:
-                return Press(input, {.object = {}, .element = waypoint.Element, .document = {}});
+                return PressAnswer(input, waypoint.Element);
             case RouteMove::Click:
                 return Press(input, {.object = waypoint.Object, .element = waypoint.Element, .document = {}});
             case RouteMove::UseItem:
@@ -328,6 +329,18 @@ bool RoutePlayer::Press(Engine::Input& input, const Engine::UIClickRequest& requ
     input.FingerDown(finger, point);
     m_lifts.emplace_back(finger, point);
     return true;
+}
+
+bool RoutePlayer::PressAnswer(Engine::Input& input, const std::string& answer) {
+    // A dialog's choice buttons are made as it offers them: one is known by the answer it shows.
+    std::vector<DialogSystem::DialogVariantView*> choices;
+    m_world.FindObjectsOfType(choices);
+    for (const DialogSystem::DialogVariantView* choice : choices) {
+        const Engine::Text* label = choice->_label.Get();
+        if (label && label->GetText() == answer)
+            return Press(input, {.object = Engine::ObjectPath(choice->GetGameObject()), .element = {}, .document = {}});
+    }
+    return Press(input, {.object = {}, .element = answer, .document = {}});
 }
 
 bool RoutePlayer::UseItem(Engine::Input& input, const RouteWaypoint& waypoint) {

@@ -68,6 +68,7 @@ private:
     bool Travel(Engine::Input& input, Player& player, const RouteWaypoint& waypoint);
     bool Arrive(Engine::Input& input, Player& player, const RouteWaypoint& waypoint);
     bool Press(Engine::Input& input, const Engine::UIClickRequest& request);
+    bool PressAnswer(Engine::Input& input, const std::string& answer);
     bool UseItem(Engine::Input& input, const RouteWaypoint& waypoint);
     bool FightNearestZombie(Engine::Input& input, Player& player);
 

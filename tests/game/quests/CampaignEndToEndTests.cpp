@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,6 +157,28 @@ TEST(Campaign, TheStreetsZombiesKillThePlayerAndTheRespawnScreenBringsHimBackAtT
     EXPECT_EQ(run.Of("reward")[0]["frame"], respawn[0]["frame"]);
     ASSERT_EQ(run.Of("player.revive").size(), 1u);
     EXPECT_GT(run.Of("player.revive")[0]["health"], 0);
+    fs::remove(store);
+}
+
+// The shipped levels, unmoved, played by the test player along their routes: from a fresh store
+// the yard's quests and answers take the first record up, and the Outskirts' complete it.
+TEST(Campaign, TheTestPlayerFollowsTheYardsAndTheOutskirtsRoutesToTheEndOfTheFirstRecord) {
+    const std::string store = ::testing::TempDir() + "velkor_campaign_autoplay_" + std::to_string(getpid()) + ".sqlite";
+    fs::remove(store);
+    const auto run = Velkor::Testing::RunHeadless(VELKOR_EXECUTABLE, "--autoplay --seconds 150", "autoplay", store);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.Of("route.failed").empty()) << run.err;
+    Strings ended;
+    for (const auto& line : run.Of("route.end")) ended.push_back(line["level"]);
+    ASSERT_FALSE(ended.empty());
+    EXPECT_EQ(ended[0], "levels/Outskirts.json");
+    Strings answers;
+    for (const auto& line : run.Of("dialog.answer")) answers.push_back(line["title"]);
+    EXPECT_EQ(Strings(answers.begin(), answers.begin() + std::min<long>(5, static_cast<long>(answers.size()))),
+              (Strings{"Yes, sergeant.", "I'm ready to go.", "Moving out.", "Give me the key.", "I'll get ready."}));
+    auto saved = Engine::PreferenceStore::Open(store);
+    ASSERT_TRUE(saved) << saved.Error();
+    EXPECT_EQ(saved->GetInt("Campaign:QuestData:State:0"), 8);
     fs::remove(store);
 }
 
