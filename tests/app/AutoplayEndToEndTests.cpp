@@ -66,13 +66,19 @@ TEST(Autoplay, TheYardIsCrossedByItsRouteWithEveryMoveMade) {
     const auto route = nlohmann::json::parse(Slurp(VELKOR_CONTENT_DIR "/levels/TrainingYard.route.json"));
     const auto lines = Autoplay(VELKOR_CONTENT_DIR);
     ASSERT_EQ(last.code, 0) << last.err;
-    const auto done = OfKind(lines, "route.waypoint");
-    ASSERT_EQ(done.size(), route["Waypoints"].size());
+    std::vector<nlohmann::json> done;
+    for (const auto& line : OfKind(lines, "route.waypoint"))
+        if (line["level"] == "levels/TrainingYard.json") done.push_back(line);
+    // The last waypoint walks through the yard's exit, whose trigger changes the level before it
+    // is reached: the next level's route starting is its end.
+    ASSERT_EQ(done.size() + 1, route["Waypoints"].size());
     for (std::size_t i = 0; i < done.size(); ++i) {
         EXPECT_EQ(done[i]["index"], i);
         EXPECT_EQ(done[i]["name"], route["Waypoints"][i]["Name"]);
     }
-    EXPECT_EQ(OfKind(lines, "route.end").size(), 1u);
+    const auto starts = OfKind(lines, "route.start");
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1]["level"], "levels/Outskirts.json");
     int wallRuns = 0, slides = 0;
     for (const auto& state : OfKind(lines, "movement.state")) {
         wallRuns += state["state"] == "WallRunState";
