@@ -217,7 +217,10 @@ void World::CompactObjects() {
 }
 
 void World::DestroyObjectNow(GameObject& object) {
-    // OnDisable for the whole subtree first, then OnDestroy, as the object goes away whole.
+    // OnDisable for the whole subtree first, then OnDestroy, as the object goes away whole. It
+    // counts as destroy-queued from its OnDisable on, as at the end of a frame, so that a
+    // component can tell going away from being hidden.
+    object.m_destroyQueued = true;
     object.m_held = true;
     object.RefreshActivation();
     object.VisitHierarchy(true, [this](const GameObject& go) {

@@ -1,9 +1,13 @@
 #include "game/inventory/InventoryViews.h"
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
+#include "engine/content/Validation.h"
 #include "engine/core/CallbackGuard.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Format.h"
@@ -37,6 +41,24 @@ bool HoldsUsable(const SlotView* view) {
 }
 
 bool HoldsItem(const Slot& slot) { return slot.Item() && slot.Item()->HasData(); }
+
+// An item's icon must name a PNG of the content: the inventory screen shows it, and a missing one
+// would fail only when the item first appears in a slot.
+void CheckItemIcons(Engine::ContentCheckContext& context) {
+    static constexpr std::array<unsigned char, 8> kPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    for (const BaseItemData* data : context.Assets<BaseItemData>()) {
+        if (data->Icon.empty()) continue;
+        const std::string file = context.PlaceOfAsset(*data).file;
+        const std::filesystem::path root = file.substr(0, file.size() - data->AssetPath().size());
+        const std::filesystem::path icon = (root / data->Icon).lexically_normal();
+        std::array<unsigned char, 8> head{};
+        std::ifstream in(icon, std::ios::binary);
+        const bool png = in && in.read(reinterpret_cast<char*>(head.data()), head.size()) && head == kPng;
+        if (!png) context.Error(context.PlaceOf(&data->Icon), "Icon \"" + data->Icon + "\" names no PNG image of the content");
+    }
+}
+
+const auto kItemIcons = Engine::RegisterContentCheck("item icons", CheckItemIcons);
 }  // namespace
 
 // ---- SlotView ------------------------------------------------------------------------------------

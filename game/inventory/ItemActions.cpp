@@ -60,10 +60,12 @@ void GroupAction::Invoke(IItem& item, const std::shared_ptr<Slot>& slot, Invento
         if (action) action->Invoke(item, slot, inventory);
 }
 
-void ItemCountAction::OnValidate() const {
-    if (_itemData.IsEmpty()) throw Engine::FieldError("_itemData", "an item action needs its item (_itemData)");
-    if (_count < 0) throw Engine::FieldError("_count", "_count must not be negative, got " + std::to_string(_count));
+void CheckItemCount(const Engine::Ref<BaseItemData>& itemData, std::int32_t count) {
+    if (itemData.IsEmpty()) throw Engine::FieldError("_itemData", "an item action needs its item (_itemData)");
+    if (count < 0) throw Engine::FieldError("_count", "_count must not be negative, got " + std::to_string(count));
 }
+
+void ItemCountAction::OnValidate() const { CheckItemCount(_itemData, _count); }
 
 void AddItemAction::Invoke(IItem&, const std::shared_ptr<Slot>&, Inventory& inventory) {
     int last = 0;

@@ -23,6 +23,10 @@ namespace Velkor::InventorySystem {
 
 using GeneralAction = IItem::IItemAction;
 
+/// Throws a FieldError unless `itemData` is set and `count` is 0 or more: what every action that
+/// gives or takes items needs, in items and in dialogs alike.
+void CheckItemCount(const Engine::Ref<BaseItemData>& itemData, std::int32_t count);
+
 /// Runs each action in array order with the same arguments; empty entries are skipped.
 class GroupAction final : public GeneralAction {
 public:

@@ -21,12 +21,11 @@ namespace Velkor {
 namespace {
 const auto kRegistered = Engine::RegisterType<BuffRoulette>().Method("Roll", &BuffRoulette::Roll);
 
-// Whether `object` is going away (destroyed, or unloaded with its scene) rather than only hidden.
-bool Leaving(const Engine::GameObject& object) {
-    if (const Engine::Scene* scene = object.GetScene(); scene && scene->IsUnloading()) return true;
-    for (const Engine::Transform* t = &object.GetTransform(); t; t = t->Parent())
-        if (t->GetGameObject().IsDestroyQueued()) return true;
-    return false;
+// Whether `roulette` is going away (destroyed, unloaded with its scene, or with the world) rather
+// than only hidden.
+bool Leaving(const Engine::Component& roulette) {
+    const Engine::Scene* scene = roulette.GetGameObject().GetScene();
+    return roulette.IsDestroyQueued() || (scene && scene->IsUnloading());
 }
 }  // namespace
 
@@ -117,7 +116,7 @@ void BuffRoulette::Finish() {
 void BuffRoulette::OnDisable() {
     // Only the component disabled: the spin runs on.
     if (!_spin || GetGameObject().ActiveInHierarchy()) return;
-    if (Leaving(GetGameObject())) {
+    if (Leaving(*this)) {
         _spin.reset();
         return;
     }

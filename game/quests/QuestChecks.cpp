@@ -4,27 +4,29 @@
 #include <string>
 #include <unordered_map>
 
+#include "game/quests/QuestChecks.h"
+
 #include "engine/content/Validation.h"
-#include "game/quests/QuestsCollection.h"
 
 namespace Velkor::QuestSystem {
-namespace {
 
-std::string ListOfIds(const QuestsCollection& collection) {
+std::string MissingRecord(const QuestDataReference& reference) {
+    QuestsCollection* collection = reference.GetQuestsCollection();
+    if (!collection || collection->Find(reference.QuestDataId())) return {};
     std::string list;
-    for (const QuestData& quest : collection.Quests()) list += (list.empty() ? "" : ", ") + std::to_string(quest.Id());
-    return list.empty() ? "no records" : list;
+    for (const QuestData& quest : collection->Quests()) list += (list.empty() ? "" : ", ") + std::to_string(quest.Id());
+    return "no quest record " + std::to_string(reference.QuestDataId()) + " in " + collection->AssetPath() + " (it has " +
+           (list.empty() ? "no records" : list) + ")";
 }
+
+namespace {
 
 void CheckReferences(Engine::ContentCheckContext& context) {
     for (QuestsCollection* collection : context.Assets<QuestsCollection>())
         for (QuestData& quest : collection->Quests()) {
-            QuestDataReference& next = quest.NextQuestReference();
-            QuestsCollection* target = next.GetQuestsCollection();
-            if (!target || target->Find(next.QuestDataId())) continue;
-            context.Error(context.PlaceOf(&next.QuestDataIdField()),
-                          "no quest record " + std::to_string(next.QuestDataId()) + " in " + target->AssetPath() +
-                              " (it has " + ListOfIds(*target) + ")");
+            const QuestDataReference& next = quest.NextQuestReference();
+            if (std::string missing = MissingRecord(next); !missing.empty())
+                context.Error(context.PlaceOf(&next.QuestDataIdField()), missing);
         }
 }
 

@@ -242,6 +242,30 @@ TEST_F(LifecycleTest, SceneObjectsWakeOnlyWhenTheirSceneActivates) {
     EXPECT_EQ(Take(), (Log{"a.OnDisable", "a.OnDestroy"}));
 }
 
+TEST(Lifecycle, OnDisableTellsGoingAwayFromBeingHidden) {
+    World world;
+    std::vector<bool> going;
+    struct Watch : Behaviour {
+        std::vector<bool>* going = nullptr;
+        void OnDisable() override { going->push_back(IsDestroyQueued()); }
+    };
+    auto watched = [&](GameObject& go) {
+        auto watch = std::make_unique<Watch>();
+        watch->going = &going;
+        go.AddComponent(std::move(watch));
+    };
+    GameObject& parent = world.CreateObject("parent");
+    watched(world.CreateObject("child", &parent.GetTransform()));
+    parent.SetActive(false);
+    parent.SetActive(true);
+    world.Destroy(&parent);
+    world.Step(0.01f);
+    GameObject& now = world.CreateObject("now");
+    watched(now);
+    world.DestroyImmediate(now);
+    EXPECT_EQ(going, (std::vector<bool>{false, true, true})) << "hidden, destroyed at the frame's end, destroyed now";
+}
+
 TEST(Time, FixedStepsFollowScaledTimeAndTheScaleNeverGoesBelowZero) {
     World world;
     struct Fixed : Behaviour {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/content/ContentLibrary.h"
+#include "engine/content/Validation.h"
 #include "engine/core/World.h"
 #include "engine/services/Log.h"
 #include "engine/trace/Trace.h"
@@ -322,6 +324,28 @@ TEST_F(InventoryScreen, ATemplateWithoutASlotViewIsAContentError) {
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "_slotViewTemplate: the template \"Bare\" has no SlotView");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InventoryContent, AnIconNamingNoImageIsAnErrorAtTheItemsIcon) {
+    UITests::TempContent folder;
+    folder.Write("build.json", R"({"scenes": []})");
+    folder.Write("items/Good.json", R"({"$type": "BaseItemData", "ID": 1, "Icon": "ui/heart.png"})");
+    folder.Write("items/Bad.json", R"({"$type": "BaseItemData", "ID": 2, "Icon": "ui/missing.png"})");
+    folder.Write("items/Text.json", R"({"$type": "BaseItemData", "ID": 3, "Icon": "items/Good.json"})");
+    std::filesystem::create_directories(folder.Root() / "ui");
+    std::filesystem::copy_file(std::filesystem::path(VELKOR_CONTENT_DIR) / "ui/heart.png", folder.Root() / "ui/heart.png");
+    std::vector<Engine::ContentError> errors;
+    Engine::LogCapture quiet;
+    EXPECT_FALSE(Engine::ValidateContentTree(folder.Root(), errors));
+    std::vector<std::string> found;
+    for (const auto& e : errors) found.push_back(e.file.substr(e.file.rfind('/') + 1) + "#" + e.pointer + " " + e.message);
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "Bad.json#/Icon Icon \"ui/missing.png\" names no PNG image of the content",
+                         "Text.json#/Icon Icon \"items/Good.json\" names no PNG image of the content"}));
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST_F(Roulette, ASpinThatGoesWithItsScenePaysNothing) {
 TEST_F(Roulette, ADestroyedWheelPaysNothing) {
     Roll();
     Frames(20);
-    world.Destroy(&roulette->GetGameObject());
+    world.DestroyImmediate(roulette->GetGameObject());
     Frames(200);
     EXPECT_EQ(ActiveBuffs(), 0);
 }
