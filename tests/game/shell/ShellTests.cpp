@@ -26,6 +26,7 @@
 #include "game/entities/Player.h"
 #include "game/movement/MovementController.h"
 #include "game/movement/TouchControls.h"
+#include "game/shell/EndScreen.h"
 #include "game/shell/Shell.h"
 #include "game/shell/UserSettings.h"
 #include "game/ui/SceneChanger.h"
@@ -347,6 +348,32 @@ TEST_F(ShellTest, ThePauseGivesBackTimeAndControlAsTheyWereSoADeadPlayerStaysWit
 }  // namespace
 
 namespace {
+
+TEST_F(ShellTest, TheRooftopsEndScreenTakesControlAwayFreesTheCursorAndLeavesForTheTitle) {
+    Start();
+    Engine::World& world = project->world;
+    world.Module<Engine::SceneWiring>();
+    ASSERT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow("levels/Rooftops.json")->IsDone());
+    world.Step(1.0f / 60.0f);
+    auto* player = world.FindObjectOfType<EntitySystem::Player>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->MovementController()->Enabled());
+    Input().SetCursorLockState(Engine::CursorLockMode::Locked);
+    Input().SetCursorVisible(false);
+
+    auto* end = world.FindObjectOfType<Shell::EndScreen>(true);
+    ASSERT_NE(end, nullptr);
+    Engine::GameObject* screen = &end->GetGameObject();
+    ASSERT_FALSE(screen->ActiveSelf()) << "authored hidden: the last quest shows it";
+    screen->SetActive(true);
+    EXPECT_FALSE(player->MovementController()->Enabled());
+    EXPECT_EQ(Input().CursorLockState(), Engine::CursorLockMode::None);
+    EXPECT_TRUE(Input().CursorVisible());
+
+    end->QuitToTitle();
+    world.Step(1.0f / 60.0f);
+    EXPECT_EQ(world.ActiveScene().BuildIndex(), 0);
+}
 
 TEST(LoadingScreen, NamesTheLevelByItsFileNameWithItsWordsApart) {
     const std::pair<const char*, const char*> cases[] = {{"levels/TrainingYard.json", "Training Yard"},
