@@ -316,7 +316,7 @@ TEST(Session, BadInputStopsTheRunWithAMessageThatNamesIt) {
         {"missing content", [](RunOptions& o) { o.contentDir = "no/content"; }, "no/content/input/InputAxes.json"},
         {"scene index past the build list", [](RunOptions& o) { o.scene = "9"; }, "--scene 9 cannot be loaded:\n  "},
         {"scene outside the build list", [](RunOptions& o) { o.scene = "levels/nowhere.json"; },
-         "the build list has: levels/boot.json levels/TrainingYard.json levels/first.json"},
+         "the build list has: levels/boot.json levels/TrainingYard.json levels/Outskirts.json"},
     };
     for (const Case& c : cases) {
         RunOptions options;
@@ -345,8 +345,8 @@ TEST(Session, ARunStartsAtTheBootSceneOrAtTheSceneAskedFor) {
         const char* summary;
     } cases[] = {
         {"", {"boot", "TrainingYard"}, false, "scene \"TrainingYard\" (levels/TrainingYard.json, build index 1)"},
-        {"2", {"first"}, true, "scene \"first\" (levels/first.json, build index 2)"},
-        {"levels/first.json", {"first"}, true, "scene \"first\" (levels/first.json, build index 2)"},
+        {"1", {"TrainingYard"}, false, "scene \"TrainingYard\" (levels/TrainingYard.json, build index 1)"},
+        {"levels/TrainingYard.json", {"TrainingYard"}, false, "scene \"TrainingYard\" (levels/TrainingYard.json, build index 1)"},
     };
     for (const Case& c : cases) {
         RunOptions options;
