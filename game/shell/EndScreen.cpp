@@ -3,7 +3,6 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "game/entities/Player.h"
-#include "game/movement/MovementController.h"
 #include "game/shell/Shell.h"
 
 namespace Velkor::Shell {
@@ -15,8 +14,7 @@ void EndScreen::Construct(Shell& shell) { m_shell = &shell; }
 
 void EndScreen::OnEnable() {
     // The story is over: the player stays where he stands, and a locked cursor could not reach the button.
-    if (auto* player = GetWorld().FindObjectOfType<EntitySystem::Player>())
-        if (Movement::MovementController* controller = player->MovementController()) controller->SetEnabled(false);
+    if (auto* player = GetWorld().FindObjectOfType<EntitySystem::Player>()) player->DisableControl();
     Engine::Input& input = GetWorld().Module<Engine::Input>();
     input.SetCursorLockState(Engine::CursorLockMode::None);
     input.SetCursorVisible(true);

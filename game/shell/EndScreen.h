@@ -1,6 +1,6 @@
 #pragma once
 /// The screen that closes the story: authored hidden above a level's HUD, shown by the level's last
-/// event list. Shown, it takes the player's control away and frees the cursor so the screen's
+/// event list. Shown, it takes the player's control away (his movement stops where it is) and frees the cursor so the screen's
 /// button can be reached; its `QuitToTitle` leaves for the title as the pause menu's choice does.
 
 #include "engine/content/TypeRegistry.h"
