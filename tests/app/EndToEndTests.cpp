@@ -151,8 +151,8 @@ TEST(Velkor, SigtermQuitsTheRunThroughItsUsualEnd) {
     const auto save = find("store.save");
     ASSERT_NE(save, events.end());
     EXPECT_GT(save, quit);
-    EXPECT_EQ((*save)["keys"], (nlohmann::json{"PlayerInventory", "PlayerLeveling", "QuestTest:QuestData:State:0",
-                                               "QuestTest:QuestData:State:1"}));
+    EXPECT_EQ((*save)["keys"], (nlohmann::json{"Campaign:QuestData:State:0", "PlayerInventory", "PlayerLeveling",
+                                               "QuestTest:QuestData:State:0", "QuestTest:QuestData:State:1"}));
 }
 
 // Whether some pixel is close to `rgb` (shading scales colours, so it matches by hue and share).

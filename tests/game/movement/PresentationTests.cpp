@@ -413,8 +413,10 @@ TEST_F(Presentation, TheSevenSoundsHaveSourcesInOrderAndEachEventPlaysItsOwn) {
         EXPECT_EQ(played, expected);
         Frame();
     }
-    EXPECT_EQ(run.project->haptics.Played(), std::vector<Engine::HapticImpact>{Engine::HapticImpact::Light})
-        << "one light pulse for the one hit, none for anything else";
+    using Engine::HapticImpact;
+    EXPECT_EQ(run.project->haptics.Played(),
+              (std::vector<HapticImpact>{HapticImpact::Medium, HapticImpact::Light, HapticImpact::Medium}))
+        << "one light pulse for the one hit, none for anything else but the yard's damage flash at each hurt";
 }
 
 TEST_F(Presentation, EverySoundNeedsItsClip) {

@@ -136,10 +136,12 @@ TEST(TrainingYard, TheArmsStepsRunEffectAndSoundsFollowEveryMove) {
     EXPECT_EQ(wallRuns.size(), 2u);
     EXPECT_EQ(loops, wallRuns);
     ASSERT_EQ(stops.size(), 2u);
+    // The yard's damage flash pulses medium for the hurt, then the hard landing pulses heavy.
     const auto haptics = run.Of("haptics");
-    ASSERT_EQ(haptics.size(), 1u);
-    EXPECT_EQ(haptics[0]["impact"], "Heavy");
-    EXPECT_EQ(haptics[0]["frame"], run.Of("player.damage")[0]["frame"]);
+    ASSERT_EQ(haptics.size(), 2u);
+    EXPECT_EQ(haptics[0]["impact"], "Medium");
+    EXPECT_EQ(haptics[1]["impact"], "Heavy");
+    for (const auto& pulse : haptics) EXPECT_EQ(pulse["frame"], run.Of("player.damage")[0]["frame"]);
 
     const RunResult again = Velkor(kScript, "presentation-again");
     ASSERT_EQ(again.code, 0) << again.err;

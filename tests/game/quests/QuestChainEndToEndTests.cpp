@@ -38,9 +38,13 @@ RunResult Velkor(const std::string& store, const char* script, int frames, const
                                         tag, store);
 }
 
+// The shipped campaign's records are read and saved beside the test chain's, untouched by it.
+bool OfTheCampaign(const nlohmann::json& key) { return key.get<std::string>().rfind("Campaign:", 0) == 0; }
+
 std::string Names(const nlohmann::json& names) {
     std::string text;
-    for (const auto& name : names) text += (text.empty() ? "" : "/") + name.get<std::string>();
+    for (const auto& name : names)
+        if (!OfTheCampaign(name)) text += (text.empty() ? "" : "/") + name.get<std::string>();
     return text;
 }
 
@@ -49,6 +53,7 @@ Strings QuestStory(const RunResult& run) {
     Strings story;
     for (const auto& line : run.trace) {
         const std::string kind = line["kind"];
+        if (kind == "quest.states" && OfTheCampaign(line["key"])) continue;
         if (kind == "quest.states")
             story.push_back("states " + line["key"].get<std::string>() + " " + std::to_string(line["state"].get<int>()) +
                             (line["stored"].get<bool>() ? " stored" : ""));

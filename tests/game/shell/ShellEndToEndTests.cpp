@@ -74,8 +74,8 @@ struct StoryContent {
     StoryContent() {
         fs::remove_all(root);
         fs::copy(VELKOR_CONTENT_DIR, root, fs::copy_options::recursive);
-        fs::remove_all(root / "quests");  // the shipped test records: this story is the only one
-        fs::create_directories(root / "quests");
+        // The shipped test records go; the campaign stays, as the yard's dialogs name its first record.
+        fs::remove_all(root / "quests/tests");
         std::ofstream(root / "quests/Story.json") << R"({"$type": "QuestsCollection", "_quests": [
             {"_id": 0, "_scene": "levels/tests/Workshop.json", "_defaultState": 4, "_nextQuest": {"QuestsCollection": "quests/Story.json", "QuestDataId": 1}},
             {"_id": 1, "_scene": "levels/TrainingYard.json", "_defaultState": 1}]})";
@@ -148,7 +148,8 @@ TEST(ShellEndToEnd, ContinueLoadsTheFirstAppliedRecordTwiceAndNewGameStartsOverK
     ASSERT_EQ(fresh.code, 0) << fresh.err;
     const auto saves = fresh.Of("store.save");
     ASSERT_GE(saves.size(), 2u) << fresh.text;
-    EXPECT_EQ(saves[0]["deleted"], (json{"PlayerInventory", "PlayerLeveling", "Story:QuestData:State:0", "Story:QuestData:State:1"}));
+    EXPECT_EQ(saves[0]["deleted"], (json{"Campaign:QuestData:State:0", "PlayerInventory", "PlayerLeveling",
+                                         "Story:QuestData:State:0", "Story:QuestData:State:1"}));
     EXPECT_EQ(saves[0]["frame"], 21) << "deleted at once, the frame after the press";
     EXPECT_LT(FrameOf(fresh, "shell.screen", "op", "close"), 21) << "the cancelled question closed";
     EXPECT_EQ(Activated(fresh), (std::vector<std::string>{"boot", "TrainingYard"}));

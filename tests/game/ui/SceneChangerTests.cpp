@@ -77,7 +77,7 @@ struct Content {
     Content() {
         fs::remove_all(root);
         fs::copy(VELKOR_CONTENT_DIR, root, fs::copy_options::recursive);
-        fs::remove_all(root / "quests/tests");  // played in levels this build list leaves out
+        fs::remove_all(root / "quests");  // the shipped records are played in levels this build list leaves out
         Write("build.json", R"({"scenes": ["levels/boot.json", "levels/a.json", "levels/b.json", "levels/c.json",
                                            "levels/broken.json", "levels/unwirable.json", "levels/yard.json"]})");
         Write("levels/a.json", Level());
