@@ -72,6 +72,15 @@ struct ShellTest : ::testing::Test {
         ASSERT_TRUE(store.Save().Ok());
     }
     Engine::Input& Input() { return project->world.Module<Engine::Input>(); }
+    /// The project started, `level` loaded and one frame played in it.
+    Engine::World& StartIn(const char* level) {
+        Start();
+        Engine::World& world = project->world;
+        world.Module<Engine::SceneWiring>();
+        EXPECT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow(level)->IsDone());
+        world.Step(1.0f / 60.0f);
+        return world;
+    }
     /// One frame of input with `key` going down (and up again).
     void Tap(KeyCode key) {
         Input().BeginFrame();
@@ -350,11 +359,7 @@ TEST_F(ShellTest, ThePauseGivesBackTimeAndControlAsTheyWereSoADeadPlayerStaysWit
 namespace {
 
 TEST_F(ShellTest, TheRooftopsEndScreenTakesControlAwayFreesTheCursorAndLeavesForTheTitle) {
-    Start();
-    Engine::World& world = project->world;
-    world.Module<Engine::SceneWiring>();
-    ASSERT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow("levels/Rooftops.json")->IsDone());
-    world.Step(1.0f / 60.0f);
+    Engine::World& world = StartIn("levels/Rooftops.json");
     auto* player = world.FindObjectOfType<EntitySystem::Player>();
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(player->MovementController()->Enabled());
@@ -385,11 +390,7 @@ TEST(LoadingScreen, NamesTheLevelByItsFileNameWithItsWordsApart) {
 }
 
 TEST_F(ShellTest, TheLoadingScreenShowsTheNameOfTheLevelItLoads) {
-    Start();
-    Engine::World& world = project->world;
-    world.Module<Engine::SceneWiring>();
-    ASSERT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow("levels/TrainingYard.json")->IsDone());
-    world.Step(1.0f / 60.0f);
+    StartIn("levels/TrainingYard.json");
     SceneChanger::ChangeScene("levels/tests/Road.json");
     SceneLoadProgressView* view = SceneLoadProgressView::Instance;
     ASSERT_NE(view, nullptr);
