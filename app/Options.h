@@ -3,13 +3,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace Engine::DI {
+namespace Engine {
+struct ContentError;
+class InputSource;
+class World;
+namespace DI {
 class ProjectContext;
 }
+}  // namespace Engine
 
 namespace Velkor::App {
 
@@ -20,6 +26,16 @@ namespace Velkor::App {
 /// injected before they wake. Every installer can request the platform services (see
 /// ProjectServices.h). May throw: the run then stops with the error.
 using ProjectInstallers = std::function<void(Engine::DI::ProjectContext&)>;
+
+/// Makes the test player of `--autoplay`: an input source over the run's world that calls `fail`
+/// with a message when it cannot go on (the run then quits and fails).
+using AutoplayFactory = std::function<std::unique_ptr<Engine::InputSource>(
+    Engine::World& world, std::function<void(const std::string& message)> fail)>;
+
+/// A check of one level of the build list, loaded and started as a run would have it; it appends
+/// what is wrong to `errors` (`velkor validate` runs it after the wiring).
+using LevelCheck = std::function<void(Engine::World& world, const std::string& scenePath,
+                                      std::vector<Engine::ContentError>& errors)>;
 
 struct CommonOptions {
     std::string scene;       ///< --scene PATH|INDEX|demo; empty: build index 0
@@ -53,6 +69,8 @@ struct RunOptions : CommonOptions {
     double dt = 1.0 / 60.0;              ///< --dt, seconds per frame
     std::vector<std::string> commands;   ///< --command NAME, run before the first frame in order
     bool summary = false;                ///< --summary
+    /// --autoplay: the game's route-following test player plays the run (empty: no autoplay).
+    AutoplayFactory autoplay;
 };
 
 struct PlayOptions : CommonOptions {

@@ -96,6 +96,8 @@ struct Session {
     World world;
     std::unique_ptr<InputScriptPlayer> script;
     std::string scriptPath;
+    std::unique_ptr<InputSource> autoplayer;
+    std::string autoplayFailure;
     std::optional<QuitSignalScope> quitSignals;
     // What the trace hears from the services; dropped before the world (and its trace) go, so the
     // trace ends with the quit and what the save points did.
@@ -252,6 +254,10 @@ struct Session {
             err << firstLevelErrors;
             return kExitBadInput;
         }
+        if (!autoplayFailure.empty()) {
+            err << "velkor: " << autoplayFailure << "\n";
+            return kExitAutoplayFailed;
+        }
         if (!options.strict || loggedErrors == 0) return kExitOk;
         err << "velkor: --strict: " << loggedErrors << (loggedErrors == 1 ? " error was" : " errors were")
             << " logged during the run\n";
@@ -318,6 +324,15 @@ struct Session {
         return true;
     }
 
+    void StartAutoplay(const AutoplayFactory& factory) {
+        if (!factory) return;
+        autoplayer = factory(world, [this](const std::string& message) {
+            if (autoplayFailure.empty()) autoplayFailure = message;
+            world.RequestQuit();
+        });
+        world.Module<Input>().AddSource(*autoplayer);
+    }
+
     /// Runs the --command names in order; every name is checked before any runs.
     bool RunCommands(const std::vector<std::string>& names, std::ostream& err) {
         DebugCommands& commands = world.Module<DebugCommands>();
@@ -346,6 +361,7 @@ struct Session {
     /// is not saved here: that is the save points' work, during the quit. Answers the reason given.
     std::string Finish(std::string reason, std::int64_t frames) {
         if (!firstLevelErrors.empty()) reason = "the first level could not be loaded";
+        if (!autoplayFailure.empty()) reason = "the autoplay failed";
         nlohmann::json fields{{"reason", reason}, {"frames", frames}};
         if (reason == kSignalReason) fields["signal"] = SignalName(QuitSignalNumber());
         world.Module<Trace>().Write("run.end", fields);
@@ -432,12 +448,14 @@ int RunLoop(Session& session, const RunOptions& options, std::ostream& out, std:
 
 int RunHeadless(const RunOptions& options, std::ostream& out, std::ostream& err) {
     Session session;
-    const nlohmann::json extra{{"dt", options.dt},
+    nlohmann::json extra{{"dt", options.dt},
                                {"frames", FramesToRun(options)},
                                {"script", options.script.empty() ? nlohmann::json() : nlohmann::json(options.script)}};
+    if (options.autoplay) extra["autoplay"] = true;
     if (!session.Prepare(options, "run", extra, false, err) || !session.LoadScript(options.script, err) ||
         !session.RunCommands(options.commands, err))
         return kExitBadInput;
+    session.StartAutoplay(options.autoplay);
     return RunLoop(session, options, out, err);
 }
 
@@ -529,7 +547,7 @@ namespace {
 // Wires every scene of the build list as a run would, with the game's project over a scratch
 // store, so that what a content check cannot see (a binding nobody makes, an installer that
 // refuses) is reported as the load would meet it.
-void CheckWiring(const std::string& root, const ProjectInstallers& installers,
+void CheckWiring(const std::string& root, const ProjectInstallers& installers, const LevelCheck& levelCheck,
                  std::vector<Engine::ContentError>& errors) {
     namespace fs = std::filesystem;
     const fs::path store = fs::temp_directory_path() / ("velkor-validate-" + std::to_string(getpid()) + ".sqlite");
@@ -556,6 +574,10 @@ void CheckWiring(const std::string& root, const ProjectInstallers& installers,
             session.world.Module<SceneWiring>();
             const auto operation = session.world.Module<SceneManager>().LoadSceneNow(path);
             for (const ContentError& e : operation->Errors()) errors.push_back(e);
+            if (levelCheck && operation->IsDone() && operation->Errors().empty()) {
+                session.world.Step(1.0f / 60.0f);  // the level's starts run: its navigation mesh bakes
+                levelCheck(session.world, path, errors);
+            }
         }
         std::error_code ignored;
         fs::remove(store, ignored);
@@ -566,12 +588,13 @@ void CheckWiring(const std::string& root, const ProjectInstallers& installers,
 
 }  // namespace
 
-int ValidateContent(const std::string& dir, std::ostream& out, std::ostream& err, const ProjectInstallers& installers) {
+int ValidateContent(const std::string& dir, std::ostream& out, std::ostream& err, const ProjectInstallers& installers,
+                    const LevelCheck& levelCheck) {
     const std::string root = dir.empty() ? std::string(VELKOR_CONTENT_DIR) : dir;
     std::vector<Engine::ContentError> errors;
     bool ok = Engine::ValidateContentTree(root, errors);
     if (ok && installers) {
-        CheckWiring(root, installers, errors);
+        CheckWiring(root, installers, levelCheck, errors);
         ok = errors.empty();
     }
     for (const Engine::ContentError& e : errors) err << e.ToString() << "\n";

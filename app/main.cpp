@@ -8,6 +8,8 @@
 
 #include "app/Options.h"
 #include "app/Session.h"
+#include "game/autoplay/RouteChecks.h"
+#include "game/autoplay/RoutePlayer.h"
 #include "game/core/GameProject.h"
 #include "game/core/PlayerInstaller.h"
 #include "game/shell/ShellInstaller.h"
@@ -90,6 +92,9 @@ int main(int argc, char** argv) {
     runCommand->add_option("--dt", dt, "Seconds per frame, as 1/60 or 0.02")->capture_default_str();
     runCommand->add_option("--command", run.commands, "Debug command to run before the first frame (repeatable)");
     runCommand->add_flag("--summary", run.summary, "Print what happened at the end");
+    bool autoplay = false;
+    runCommand->add_flag("--autoplay", autoplay,
+                         "Play each level by its route (<level>.route.json) with keyboard and mouse input");
     runCommand->add_flag("--title", run.title, "Start at the title screen (default: straight into the first level)");
 
     std::string validateDir;
@@ -98,11 +103,26 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
 
+    // The test player presses keys and moves the mouse: it plays with the keyboard-and-mouse controller.
+    if (autoplay) {
+        if (run.phone || (run.controller && *run.controller != 1)) {
+            std::cerr << "velkor: --autoplay plays with keyboard and mouse; it takes neither --phone nor another "
+                         "--controller\n";
+            return kExitBadInput;
+        }
+        run.controller = 1;
+        run.autoplay = [](Engine::World& world, std::function<void(const std::string&)> fail) {
+            return std::make_unique<Velkor::Autoplay::RoutePlayer>(world, std::move(fail));
+        };
+    }
+
     // The game's own project installers: settings, progress and save points, ads.
     // A person playing meets the title; a headless run goes straight to the first level unless asked.
     if (!ChooseProjectInstallers(run, run.title) || !ChooseProjectInstallers(play, true)) return kExitBadInput;
 
-    if (*validateCommand) return ValidateContent(validateDir, std::cout, std::cerr, run.projectInstallers);
+    if (*validateCommand)
+        return ValidateContent(validateDir, std::cout, std::cerr, run.projectInstallers,
+                               &Velkor::Autoplay::CheckRouteAgainstLevel);
 
     if (*runCommand) {
         std::string error;

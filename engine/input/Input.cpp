@@ -84,6 +84,13 @@ bool Input::GetButton(std::string_view name) const {
     return false;
 }
 
+KeyCode Input::ButtonKey(std::string_view name) const {
+    if (!HasAxis(name)) return KeyCode::None;
+    for (const Entry& e : Find(name).entries)
+        if (e.axis.type == InputAxis::Type::Keys && e.axis.positive != KeyCode::None) return e.axis.positive;
+    return KeyCode::None;
+}
+
 bool Input::GetButtonDown(std::string_view name) const {
     for (const Entry& e : Find(name).entries)
         if (e.axis.type == InputAxis::Type::Keys &&

@@ -95,6 +95,9 @@ public:
     bool GetButtonDown(std::string_view name) const;
     bool GetButtonUp(std::string_view name) const;
     bool HasAxis(std::string_view name) const;
+    /// The first key that holds a named button (what a player presses for it); None when no keys
+    /// entry of that name has one.
+    KeyCode ButtonKey(std::string_view name) const;
 
     bool GetKey(KeyCode key) const { return m_held.test(Index(key)); }
     /// Pressed this frame (also when it was released again in the same frame).

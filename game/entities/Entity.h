@@ -21,7 +21,7 @@ public:
     }
     static inline const Engine::DI::Injectable<Entity> Injection{&Entity::Construct};
 
-protected:
+    /// Injected: `Stats` and `Health` may be read.
     bool IsWired() const { return _stats && _health; }
 
 private:
