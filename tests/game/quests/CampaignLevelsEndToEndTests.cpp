@@ -1,6 +1,6 @@
 // The Depot and the Rooftops played through the executable as the title's "Continue" reaches them:
-// a store whose campaign stands at the level, the player's keys, and the debug command that kills
-// zombies standing in for the fights. What the levels do is read back from the trace and the store.
+// a store whose campaign stands at the level, then the player's keys and the debug command that kills
+// zombies standing in for the Depot's fights, or the test player on the Rooftops' route. What the levels do is read back from the trace and the store.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -43,9 +43,9 @@ struct Store {
     }
 };
 
-RunResult Play(const Store& store, const char* script, int seconds, const std::string& tag) {
+RunResult Play(const Store& store, const char* script, int seconds, const std::string& tag, const std::string& more = {}) {
     return Velkor::Testing::RunHeadless(VELKOR_EXECUTABLE,
-                                        std::string("--title --script \"") + script + "\" --seconds " + std::to_string(seconds),
+                                        std::string("--title --script \"") + script + "\" --seconds " + std::to_string(seconds) + more,
                                         tag, store.path);
 }
 
@@ -92,19 +92,22 @@ TEST(CampaignLevels, TheDepotRunsItsCutsceneWaveRouletteLeverAndTheOldBaysHordeT
     EXPECT_EQ(store.State(2), 4);
 }
 
+// The test player follows the level's route: the jump, the slide, both wall runs, the radio, the end screen's button.
 TEST(CampaignLevels, TheRooftopsCourseEndsTheStoryOnTheEndScreenWhichReturnsToTheTitle) {
     const Store store(2);
-    const RunResult run = Play(store, VELKOR_ROOFTOPS_SCRIPT, 20, "rooftops");
+    const RunResult run = Play(store, VELKOR_ROOFTOPS_SCRIPT, 40, "rooftops", " --autoplay");
     ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run.Of("route.end").size(), 1u) << run.text;
 
     EXPECT_EQ(Values(run.Of("quest.end"), "quest"), (Strings{"First Gap", "Under The Duct", "West Wall", "East Wall", "Radio Mast"}));
     Strings moves;
     for (const json& line : run.Of("movement.state"))
         if (line["state"] == "JumpState" || line["state"] == "SlideCrouchState" || line["state"] == "WallRunState") moves.push_back(line["state"]);
-    EXPECT_EQ(moves, (Strings{"JumpState", "SlideCrouchState", "WallRunState", "WallRunState"}));
+    EXPECT_EQ(moves, (Strings{"JumpState", "SlideCrouchState", "JumpState", "WallRunState", "JumpState", "WallRunState"}))
+        << "a wall run is jumped into from the roof's edge";
 
     EXPECT_EQ(StateChanges(run), (Strings{Key(2) + " 4>8"})) << "the last record completes; nothing follows it";
-    EXPECT_EQ(Values(run.Of("signal"), "key"), (Strings{"Rooftops:1:Rescued"}));
+    EXPECT_EQ(Values(run.Of("signal"), "key"), (Strings{"Rooftops:2:RadioCalled", "Rooftops:1:Rescued"}));
     // Shown, the end screen holds the player where he stands (he ran on before the screen existed).
     const json end = run.Of("quest.end").back();
     for (const json& line : run.Of("movement.state"))
