@@ -161,7 +161,8 @@ TEST(Velkor, SigtermQuitsTheRunThroughItsUsualEnd) {
     const auto save = find("store.save");
     ASSERT_NE(save, events.end());
     EXPECT_GT(save, quit);
-    EXPECT_EQ((*save)["keys"], (nlohmann::json{"Campaign:QuestData:State:0", "PlayerInventory", "PlayerLeveling",
+    EXPECT_EQ((*save)["keys"], (nlohmann::json{"Campaign:QuestData:State:0", "Campaign:QuestData:State:1", "Campaign:QuestData:State:2",
+                                               "PlayerInventory", "PlayerLeveling",
                                                "QuestTest:QuestData:State:0", "QuestTest:QuestData:State:1"}));
 }
 

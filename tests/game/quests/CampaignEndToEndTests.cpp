@@ -168,10 +168,13 @@ TEST(Campaign, TheTestPlayerFollowsTheYardsAndTheOutskirtsRoutesToTheEndOfTheFir
     const auto run = Velkor::Testing::RunHeadless(VELKOR_EXECUTABLE, "--autoplay --seconds 150", "autoplay", store);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_TRUE(run.Of("route.failed").empty()) << run.err;
-    Strings ended;
-    for (const auto& line : run.Of("route.end")) ended.push_back(line["level"]);
-    ASSERT_FALSE(ended.empty());
-    EXPECT_EQ(ended[0], "levels/Outskirts.json");
+    // Each level's last waypoint changes the scene, so a route's end is the next level's start.
+    Strings reached;
+    for (const auto& line : run.trace)
+        if (line["kind"] == "route.start" || line["kind"] == "route.none") reached.push_back(line["level"]);
+    ASSERT_GE(reached.size(), 3u);
+    EXPECT_EQ(Strings(reached.begin(), reached.begin() + 3),
+              (Strings{"levels/TrainingYard.json", "levels/Outskirts.json", "levels/Depot.json"}));
     Strings answers;
     for (const auto& line : run.Of("dialog.answer")) answers.push_back(line["title"]);
     EXPECT_EQ(Strings(answers.begin(), answers.begin() + std::min<long>(5, static_cast<long>(answers.size()))),

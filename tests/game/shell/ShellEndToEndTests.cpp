@@ -148,7 +148,8 @@ TEST(ShellEndToEnd, ContinueLoadsTheFirstAppliedRecordTwiceAndNewGameStartsOverK
     ASSERT_EQ(fresh.code, 0) << fresh.err;
     const auto saves = fresh.Of("store.save");
     ASSERT_GE(saves.size(), 2u) << fresh.text;
-    EXPECT_EQ(saves[0]["deleted"], (json{"Campaign:QuestData:State:0", "PlayerInventory", "PlayerLeveling",
+    EXPECT_EQ(saves[0]["deleted"], (json{"Campaign:QuestData:State:0", "Campaign:QuestData:State:1", "Campaign:QuestData:State:2",
+                                         "PlayerInventory", "PlayerLeveling",
                                          "Story:QuestData:State:0", "Story:QuestData:State:1"}));
     EXPECT_EQ(saves[0]["frame"], 21) << "deleted at once, the frame after the press";
     EXPECT_LT(FrameOf(fresh, "shell.screen", "op", "close"), 21) << "the cancelled question closed";

@@ -26,6 +26,7 @@
 #include "game/entities/Player.h"
 #include "game/movement/MovementController.h"
 #include "game/movement/TouchControls.h"
+#include "game/shell/EndScreen.h"
 #include "game/shell/Shell.h"
 #include "game/shell/UserSettings.h"
 #include "game/ui/SceneChanger.h"
@@ -71,6 +72,15 @@ struct ShellTest : ::testing::Test {
         ASSERT_TRUE(store.Save().Ok());
     }
     Engine::Input& Input() { return project->world.Module<Engine::Input>(); }
+    /// The project started, `level` loaded and one frame played in it.
+    Engine::World& StartIn(const char* level) {
+        Start();
+        Engine::World& world = project->world;
+        world.Module<Engine::SceneWiring>();
+        EXPECT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow(level)->IsDone());
+        world.Step(1.0f / 60.0f);
+        return world;
+    }
     /// One frame of input with `key` going down (and up again).
     void Tap(KeyCode key) {
         Input().BeginFrame();
@@ -348,6 +358,28 @@ TEST_F(ShellTest, ThePauseGivesBackTimeAndControlAsTheyWereSoADeadPlayerStaysWit
 
 namespace {
 
+TEST_F(ShellTest, TheRooftopsEndScreenTakesControlAwayFreesTheCursorAndLeavesForTheTitle) {
+    Engine::World& world = StartIn("levels/Rooftops.json");
+    auto* player = world.FindObjectOfType<EntitySystem::Player>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->MovementController()->Enabled());
+    Input().SetCursorLockState(Engine::CursorLockMode::Locked);
+    Input().SetCursorVisible(false);
+
+    auto* end = world.FindObjectOfType<Shell::EndScreen>(true);
+    ASSERT_NE(end, nullptr);
+    Engine::GameObject* screen = &end->GetGameObject();
+    ASSERT_FALSE(screen->ActiveSelf()) << "authored hidden: the last quest shows it";
+    screen->SetActive(true);
+    EXPECT_FALSE(player->MovementController()->Enabled());
+    EXPECT_EQ(Input().CursorLockState(), Engine::CursorLockMode::None);
+    EXPECT_TRUE(Input().CursorVisible());
+
+    end->QuitToTitle();
+    world.Step(1.0f / 60.0f);
+    EXPECT_EQ(world.ActiveScene().BuildIndex(), 0);
+}
+
 TEST(LoadingScreen, NamesTheLevelByItsFileNameWithItsWordsApart) {
     const std::pair<const char*, const char*> cases[] = {{"levels/TrainingYard.json", "Training Yard"},
                                                          {"levels/tests/Road.json", "Road"},
@@ -358,11 +390,7 @@ TEST(LoadingScreen, NamesTheLevelByItsFileNameWithItsWordsApart) {
 }
 
 TEST_F(ShellTest, TheLoadingScreenShowsTheNameOfTheLevelItLoads) {
-    Start();
-    Engine::World& world = project->world;
-    world.Module<Engine::SceneWiring>();
-    ASSERT_TRUE(world.Module<Engine::SceneManager>().LoadSceneNow("levels/TrainingYard.json")->IsDone());
-    world.Step(1.0f / 60.0f);
+    StartIn("levels/TrainingYard.json");
     SceneChanger::ChangeScene("levels/tests/Road.json");
     SceneLoadProgressView* view = SceneLoadProgressView::Instance;
     ASSERT_NE(view, nullptr);
