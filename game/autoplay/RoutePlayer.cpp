@@ -219,8 +219,11 @@ void RoutePlayer::Poll(Engine::Input& input) {
             LetGo(input);
             return Done(at);
         }
-        if (FightNearestZombie(input, *player)) return;
     }
+    // A wait for a signal is often a wait for a fight to end (a wave, a horde): the player stands its
+    // ground and swings. Screens up (a dialog, a button, the inventory) leave the weapon alone.
+    const bool fights = !IsInPlace(waypoint.Kind()) || waypoint.Kind() == RouteMove::WaitForSignal;
+    if (fights && FightNearestZombie(input, *player)) return;
     if (Travel(input, *player, waypoint)) Done(at);
 }
 
