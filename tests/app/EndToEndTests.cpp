@@ -608,8 +608,10 @@ TEST(Recording, AWindowRunIsRecordedWithItsFrameTimesAndReplaysToItsTrace) {
     }
     EXPECT_EQ(traces[0], traces[1]);
     const std::vector<nlohmann::json> replayed = Played(traces[0]), played = Played(Slurp(Temp("live.jsonl")));
-    // The swing reached the game: the replay is not just the scene starting alike.
-    ASSERT_TRUE(std::any_of(played.begin(), played.end(), [](const nlohmann::json& l) { return l["kind"] == "combat.attack"; }));
+    // The input reached the game: the replay is not just the scene starting alike. (Whether the
+    // swing meets a zombie depends on how long the window's frames took, so the walk and jump are
+    // what is asked for.)
+    ASSERT_TRUE(std::any_of(played.begin(), played.end(), [](const nlohmann::json& l) { return l["kind"] == "movement.state"; }));
     EXPECT_EQ(replayed.size(), played.size());
     for (std::size_t i = 0; i < std::min(replayed.size(), played.size()); ++i)
         ASSERT_EQ(replayed[i], played[i]) << "line " << i << " after run.start";
